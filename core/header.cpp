@@ -1,0 +1,163 @@
+#include "core/header.hpp"
+
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "core/fail.hpp"
+
+namespace kelvor::core {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+struct HeaderLine {
+    const std::string& file;
+    int line;
+    std::string_view key;
+    std::string_view value;
+
+    [[noreturn]] void problem(const std::string& what) const {
+        fail(file + ":" + std::to_string(line) + ": " + what);
+    }
+
+    std::vector<std::string_view> words() const {
+        std::vector<std::string_view> out;
+        std::string_view rest = value;
+        while (!(rest = trim(rest)).empty()) {
+            std::size_t end = rest.find_first_of(" \t");
+            out.push_back(rest.substr(0, end));
+            rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
+        }
+        return out;
+    }
+
+    double number(std::string_view word) const {
+        std::string_view digits = word;
+        if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+        double v = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+        if (ec != std::errc{} || end != digits.data() + digits.size() || digits.empty())
+            problem("'" + std::string(key) + "' expects a number, found '" + std::string(word) +
+                    "'");
+        return v;
+    }
+
+    int integer(std::string_view word) const {
+        std::string_view digits = word;
+        if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+        int v = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+        if (ec != std::errc{} || end != digits.data() + digits.size() || digits.empty())
+            problem("'" + std::string(key) + "' expects an integer, found '" +
+                    std::string(word) + "'");
+        return v;
+    }
+
+    // exactly n numbers
+    std::vector<double> numbers(std::size_t n) const {
+        auto w = words();
+        if (w.size() != n)
+            problem("'" + std::string(key) + "' expects " + std::to_string(n) + " number" +
+                    (n == 1 ? "" : "s") + ", found " + std::to_string(w.size()));
+        std::vector<double> out;
+        for (auto word : w) out.push_back(number(word));
+        return out;
+    }
+
+    void range(double& lo, double& hi) const {
+        auto v = numbers(2);
+        if (!(v[0] <= v[1]))
+            problem("'" + std::string(key) + "' has its minimum above its maximum");
+        lo = v[0];
+        hi = v[1];
+    }
+};
+
+void apply(const HeaderLine& h, SetHeader& out) {
+    const std::string_view k = h.key;
+    if (k == "name") {
+        out.name = std::string(h.value);
+    } else if (k == "backend") {
+        out.backend = std::string(h.value);
+    } else if (k == "description") {
+        out.description.emplace_back(h.value);
+    } else if (k == "order-pdf") {
+        out.order_pdf = h.integer(h.value);
+    } else if (k == "order-alphas") {
+        out.order_alphas = h.integer(h.value);
+    } else if (k == "q2fit") {
+        out.q2fit = h.numbers(1)[0];
+    } else if (k == "alphas-ref") {
+        auto v = h.numbers(2);
+        out.alphas_ref = v[0];
+        out.alphas_ref_q = v[1];
+    } else if (k == "lambda4") {
+        out.lambda4 = h.numbers(1)[0];
+    } else if (k == "lambda5") {
+        out.lambda5 = h.numbers(1)[0];
+    } else if (k == "masses") {
+        auto v = h.numbers(3);
+        out.charm_mass = v[0];
+        out.bottom_mass = v[1];
+        out.top_mass = v[2];
+    } else if (k == "x-range") {
+        h.range(out.xmin, out.xmax);
+    } else if (k == "q2-range") {
+        h.range(out.q2min, out.q2max);
+    } else if (k == "parameters") {
+        auto w = h.words();
+        if (w.size() < 2) h.problem("'parameters' expects a member number and its values");
+        int member = h.integer(w[0]);
+        if (member < 0) h.problem("'parameters' names a negative member");
+        std::vector<double> values;
+        for (std::size_t i = 1; i < w.size(); ++i) values.push_back(h.number(w[i]));
+        out.parameters.emplace_back(member, std::move(values));
+    } else {
+        h.problem("unknown header key '" + std::string(k) + "'");
+    }
+}
+
+}  // namespace
+
+SetHeader read_header(frame::Reader& reader) {
+    const std::string& file = reader.path();
+    std::string_view text;
+    int line = reader.line();
+    if (!reader.next_line(text)) fail(file + ": empty file, expected 'KELVOR-SET 1'");
+    if (trim(text) != "KELVOR-SET 1")
+        fail(file + ":" + std::to_string(line) + ": not a set file (expected 'KELVOR-SET 1')");
+
+    SetHeader out;
+    bool have_name = false, have_backend = false;
+    for (;;) {
+        line = reader.line();
+        if (!reader.next_line(text))
+            fail(file + ":" + std::to_string(line) +
+                 ": the header ends without its 'section' line");
+        std::string_view s = trim(text);
+        if (s.empty() || s.front() == '#') continue;
+        if (s == "section") break;
+        std::size_t colon = s.find(':');
+        if (colon == std::string_view::npos)
+            fail(file + ":" + std::to_string(line) + ": expected 'key: value', found '" +
+                 std::string(s) + "'");
+        HeaderLine h{file, line, trim(s.substr(0, colon)), trim(s.substr(colon + 1))};
+        if (h.value.empty() && h.key != "description")
+            h.problem("'" + std::string(h.key) + "' has no value");
+        apply(h, out);
+        have_name |= h.key == "name";
+        have_backend |= h.key == "backend";
+    }
+    if (!have_name) fail(file + ": the header has no 'name'");
+    if (!have_backend) fail(file + ": the header has no 'backend'");
+    return out;
+}
+
+}  // namespace kelvor::core

@@ -1,0 +1,184 @@
+// The public slot interface: every call that addresses a slot makes it the
+// current one first, then dispatches to the backend of the set it holds.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/fail.hpp"
+#include "core/load.hpp"
+#include "core/slots.hpp"
+#include "kelvor/kelvor.h"
+#include "kelvor/kelvor.hpp"
+
+namespace kelvor::core {
+namespace {
+
+// A blank-padded fixed-length text without its padding.
+std::string unpadded(const char* text, std::size_t len) {
+    std::string s(text, len);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    std::size_t start = s.find_first_not_of(' ');
+    return start == std::string::npos ? std::string{} : s.substr(start);
+}
+
+Slot& loaded_slot(int nset, const char* caller) {
+    Slot& s = slot(nset, caller);
+    if (!s.loaded) fail(std::string(caller) + ": slot " + std::to_string(nset) + " holds no set");
+    set_current_slot(nset);
+    if (s.backend->member_from_name_block) NAME.mem = s.member;
+    return s;
+}
+
+void evolve(int nset, double* x, double* Q, double* f, double* photon, const char* caller) {
+    Slot& s = loaded_slot(nset, caller);
+    double x_in = *x, q_in = *Q;
+    *photon = 0.0;
+    s.backend->evolve(&x_in, &q_in, f, photon);
+}
+
+double alphas(int nset, double* Q, const char* caller) {
+    Slot& s = loaded_slot(nset, caller);
+    double q_in = *Q;
+    return s.backend->alfa(&q_in);
+}
+
+// Control words: verbosity words go into word 19, others into the first
+// blank word (or the word that already holds them).
+void record_control_word(const std::string& text) {
+    slot_init();
+    char word[20];
+    std::memset(word, ' ', sizeof word);
+    std::memcpy(word, text.data(), std::min(text.size(), sizeof word));
+    const bool verbosity = text == "SILENT" || text == "LOWKEY" || text == "VERBOSE";
+    if (verbosity) {
+        std::memcpy(zepcontrol.words[18], word, sizeof word);
+        return;
+    }
+    for (auto& w : zepcontrol.words) {
+        const bool blank = std::all_of(std::begin(w), std::end(w), [](char c) { return c == ' '; });
+        if (blank || std::memcmp(w, word, sizeof word) == 0) {
+            std::memcpy(w, word, sizeof word);
+            return;
+        }
+    }
+    fail("setzepparm: all control words are in use");
+}
+
+}  // namespace
+}  // namespace kelvor::core
+
+using namespace kelvor::core;
+
+extern "C" {
+
+void initpdfsetbynamem(int32_t* nset, const char* name, size_t name_len) {
+    load_set(*nset, unpadded(name, name_len));
+}
+
+void initpdfsetbyname(const char* name, size_t name_len) {
+    load_set(1, unpadded(name, name_len));
+}
+
+void initpdfm(int32_t* nset, int32_t* mem) { select_member(*nset, *mem, "initpdfm"); }
+void initpdf(int32_t* mem) { select_member(1, *mem, "initpdf"); }
+
+void numberpdfm(int32_t* nset, int32_t* n) {
+    loaded_slot(*nset, "numberpdfm");
+    *n = NAME.nmem[*nset - 1];
+}
+void numberpdf(int32_t* n) {
+    int32_t one = 1;
+    numberpdfm(&one, n);
+}
+
+void evolvepdfm(int32_t* nset, double* x, double* Q, double* f) {
+    double photon;
+    evolve(*nset, x, Q, f, &photon, "evolvepdfm");
+}
+void evolvepdf(double* x, double* Q, double* f) {
+    double photon;
+    evolve(1, x, Q, f, &photon, "evolvepdf");
+}
+void evolvepdfphotonm(int32_t* nset, double* x, double* Q, double* f, double* photon) {
+    evolve(*nset, x, Q, f, photon, "evolvepdfphotonm");
+}
+void evolvepdfphoton(double* x, double* Q, double* f, double* photon) {
+    evolve(1, x, Q, f, photon, "evolvepdfphoton");
+}
+
+double alphaspdfm(int32_t* nset, double* Q) { return alphas(*nset, Q, "alphaspdfm"); }
+double alphaspdf(double* Q) { return alphas(1, Q, "alphaspdf"); }
+
+void getxmin(int32_t* mem, double* x) {
+    int32_t one = 1;
+    loaded_slot(1, "getxmin");
+    getxminm(&one, mem, x);
+}
+void getxmax(int32_t* mem, double* x) {
+    int32_t one = 1;
+    loaded_slot(1, "getxmax");
+    getxmaxm(&one, mem, x);
+}
+void getq2min(int32_t* mem, double* q2) {
+    int32_t one = 1;
+    loaded_slot(1, "getq2min");
+    getq2minm(&one, mem, q2);
+}
+void getq2max(int32_t* mem, double* q2) {
+    int32_t one = 1;
+    loaded_slot(1, "getq2max");
+    getq2maxm(&one, mem, q2);
+}
+void getorderpdf(int32_t* order) {
+    int32_t one = 1;
+    loaded_slot(1, "getorderpdf");
+    getorderpdfm(&one, order);
+}
+void getorderas(int32_t* order) {
+    int32_t one = 1;
+    loaded_slot(1, "getorderas");
+    getorderasm(&one, order);
+}
+void getlam4m(int32_t* nset, int32_t*, double* lambda4) {
+    *lambda4 = loaded_slot(*nset, "getlam4m").header.lambda4;
+}
+void getlam5m(int32_t* nset, int32_t*, double* lambda5) {
+    *lambda5 = loaded_slot(*nset, "getlam5m").header.lambda5;
+}
+
+void setzepparm(const char* text, size_t text_len) {
+    std::string t = unpadded(text, text_len);
+    if (t.empty()) fail("setzepparm: the parameter text is blank");
+    record_control_word(t);
+}
+
+}  // extern "C"
+
+namespace KELVOR {
+
+void initPDFSetByName(const std::string& name) { load_set(1, name); }
+void initPDFSetByName(int nset, const std::string& name) { load_set(nset, name); }
+void initPDF(int member) { select_member(1, member, "initPDF"); }
+void initPDF(int nset, int member) { select_member(nset, member, "initPDF"); }
+int numberPDF() { return numberPDF(1); }
+int numberPDF(int nset) {
+    loaded_slot(nset, "numberPDF");
+    return NAME.nmem[nset - 1];
+}
+std::array<double, 13> xfx(double x, double Q) { return xfx(1, x, Q); }
+std::array<double, 13> xfx(int nset, double x, double Q) {
+    std::array<double, 13> f{};
+    double photon;
+    evolve(nset, &x, &Q, f.data(), &photon, "xfx");
+    return f;
+}
+double xfx(double x, double Q, int flavour) {
+    if (flavour < -6 || flavour > 6)
+        fail("xfx: flavour " + std::to_string(flavour) + " is outside -6..6");
+    return xfx(1, x, Q)[static_cast<std::size_t>(flavour + 6)];
+}
+double alphasPDF(double Q) { return alphasPDF(1, Q); }
+double alphasPDF(int nset, double Q) { return alphas(nset, &Q, "alphasPDF"); }
+
+}  // namespace KELVOR

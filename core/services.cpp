@@ -1,0 +1,67 @@
+// The services the backends call, answered from the slot's header and state.
+#include <algorithm>
+#include <cstring>
+
+#include "core/slots.hpp"
+#include "kelvor/kelvor.h"
+
+using kelvor::core::slot;
+
+extern "C" {
+
+void getnset(int32_t* iset) { *iset = kelvor::core::current_slot(); }
+
+void getnmem(int32_t* iset, int32_t* mem) { *mem = slot(*iset, "getnmem").member; }
+
+void setnmem(int32_t* iset, int32_t* mem) { slot(*iset, "setnmem").member = *mem; }
+
+void getqmassm(int32_t* iset, int32_t* quark, double* mass) {
+    slot(*iset, "getqmassm");
+    const std::size_t s = static_cast<std::size_t>(*iset - 1);
+    switch (*quark) {
+        case 4: *mass = masses_ZEP.charm[s]; break;
+        case 5: *mass = masses_ZEP.bottom[s]; break;
+        case 6: *mass = masses_ZEP.top[s]; break;
+        default: *mass = 0.0; break;  // light quarks are massless here
+    }
+}
+
+void getorderasm(int32_t* iset, int32_t* order) {
+    *order = slot(*iset, "getorderasm").header.order_alphas;
+}
+
+void getorderpdfm(int32_t* iset, int32_t* order) {
+    *order = slot(*iset, "getorderpdfm").header.order_pdf;
+}
+
+void getq2fitm(int32_t* iset, double* q2fit) { *q2fit = slot(*iset, "getq2fitm").header.q2fit; }
+
+void getxminm(int32_t* iset, int32_t*, double* x) { *x = slot(*iset, "getxminm").header.xmin; }
+void getxmaxm(int32_t* iset, int32_t*, double* x) { *x = slot(*iset, "getxmaxm").header.xmax; }
+void getq2minm(int32_t* iset, int32_t*, double* q2) {
+    *q2 = slot(*iset, "getq2minm").header.q2min;
+}
+void getq2maxm(int32_t* iset, int32_t*, double* q2) {
+    *q2 = slot(*iset, "getq2maxm").header.q2max;
+}
+
+void getalfas(int32_t* iset, double* alfas, double* Q) {
+    const auto& h = slot(*iset, "getalfas").header;
+    *alfas = h.alphas_ref;
+    *Q = h.alphas_ref_q;
+}
+
+void listpdf(int32_t* iset, int32_t* mem, double* parameters) {
+    const auto& h = slot(*iset, "listpdf").header;
+    for (const auto& [member, values] : h.parameters) {
+        if (member != *mem) continue;
+        const std::size_t n = std::min<std::size_t>(values.size(), KELVOR_MAX_PARAMETERS);
+        std::copy_n(values.begin(), n, parameters);
+        return;
+    }
+    parameters[0] = h.alphas_ref;  // a member without its own line
+}
+
+void initevolvepdf(int32_t* iset, int32_t* mem) { slot(*iset, "initevolvepdf").member = *mem; }
+
+}  // extern "C"

@@ -1,0 +1,24 @@
+#include "core/slots.hpp"
+
+#include <string>
+
+#include "core/fail.hpp"
+
+namespace kelvor::core {
+
+namespace {
+std::array<Slot, slot_count> slots;
+int current = 1;
+}  // namespace
+
+Slot& slot(int nset, const char* caller) {
+    if (nset < 1 || nset > slot_count)
+        fail(std::string(caller) + ": slot " + std::to_string(nset) + " is outside 1..3");
+    return slots[static_cast<std::size_t>(nset - 1)];
+}
+
+int current_slot() { return current; }
+
+void set_current_slot(int nset) { current = nset; }
+
+}  // namespace kelvor::core

@@ -1,0 +1,51 @@
+// The core's three slots: what the set-file header said, which backend reads
+// the set, and the member last selected.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/backend.hpp"
+
+namespace kelvor::core {
+
+constexpr int slot_count = 3;
+
+// The values of a set-file header (defaults where a key is absent).
+struct SetHeader {
+    std::string name;
+    std::string backend;
+    std::vector<std::string> description;
+    int order_pdf = 1;
+    int order_alphas = 1;
+    double q2fit = 1.0;
+    double alphas_ref = 0.118;
+    double alphas_ref_q = 91.1876;
+    double lambda4 = 0.0;
+    double lambda5 = 0.0;
+    double charm_mass = 1.4;
+    double bottom_mass = 4.75;
+    double top_mass = 175.0;
+    double xmin = 1e-6, xmax = 1.0;
+    double q2min = 1.0, q2max = 1e9;
+    // member -> parameters (first: alpha_s at the Z mass)
+    std::vector<std::pair<int, std::vector<double>>> parameters;
+};
+
+struct Slot {
+    bool loaded = false;
+    std::string file;          // resolved path of the set file
+    SetHeader header;
+    const Backend* backend = nullptr;
+    std::int32_t member = 0;   // recorded by setnmem
+};
+
+// Slot n (1..3); a number outside that range is a fatal stop naming the call.
+Slot& slot(int nset, const char* caller);
+// The slot of the call in progress (getnset).
+int current_slot();
+void set_current_slot(int nset);
+
+}  // namespace kelvor::core

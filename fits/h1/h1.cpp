@@ -1,0 +1,252 @@
+// H1 grid backend: eight densities per member on 100 ln x by 86 ln Q^2 nodes
+// in single precision, bilinear within the cell that holds the point and
+// continued linearly from the end cell outside the lattice. Each slot has its
+// own store, filled when a set is read into it. alpha_s: h1_alphas.cpp.
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/backend.hpp"
+#include "frame/message.hpp"
+#include "frame/reader.hpp"
+#include "frame/stop.hpp"
+#include "kelvor/kelvor.h"
+
+namespace {
+
+constexpr int x_nodes = 100;
+constexpr int q2_nodes = 86;
+constexpr int flavours = 8;    // dv, dbar, uv, ubar, s, c, b, g
+constexpr int max_member = 20;
+constexpr int slot_count = 3;
+
+// Five fields per line, 13 wide, scientific with 5 digits after the point.
+const kelvor::frame::Layout section_layout = kelvor::frame::Layout::scientific(5, 13, 5);
+
+// Where a cell search may start: the nodes' order and their mean spacing.
+struct NodeGuide {
+    bool increasing = false;
+    double first = 0.0;
+    double per_node = 0.0;  // nodes per unit of the logarithm
+};
+
+// The set held by one slot. The densities of a member lie as
+// [Q^2 node][x node][flavour], so the eight flavours at the four corners of a
+// cell are two runs of 16 floats, one Q^2 row apart.
+struct H1Set {
+    std::int32_t nmem = -1;                 // highest member held; -1: none
+    std::array<float, x_nodes> xl_bin{};    // ln x
+    std::array<float, q2_nodes> q2l_bin{};  // ln Q^2, single precision
+    std::vector<float> f;
+    NodeGuide x_guide, q2_guide;
+};
+
+std::array<H1Set, slot_count> store;
+
+constexpr std::size_t member_size = std::size_t{q2_nodes} * x_nodes * flavours;
+constexpr std::size_t row_size = std::size_t{x_nodes} * flavours;
+
+// Offset of flavour 1 at x node i, Q^2 node j (from 0) of member m.
+std::size_t corner(int m, int i, int j) {
+    return static_cast<std::size_t>(m) * member_size + static_cast<std::size_t>(j) * row_size +
+           static_cast<std::size_t>(i) * flavours;
+}
+
+[[noreturn]] void fatal(const std::string& what) {
+    kelvor::frame::message().text(what).emit();
+    kelvor::frame::stop();
+}
+
+std::size_t slot_index(std::int32_t nset, const char* caller) {
+    if (nset < 1 || nset > slot_count)
+        fatal(std::string(caller) + ": slot " + std::to_string(nset) + " is outside 1..3");
+    return static_cast<std::size_t>(nset - 1);
+}
+
+// Reads the densities of members 0..nmem into set.f, reordering each
+// statement (Q^2 outer, x inner, one flavour) into the store's layout.
+void read_densities(kelvor::frame::Reader& in, H1Set& set) {
+    try {
+        set.f.assign(static_cast<std::size_t>(set.nmem + 1) * member_size, 0.0f);
+    } catch (const std::bad_alloc&) {
+        kelvor::frame::allocation_failed();
+    }
+    std::vector<float> statement(std::size_t{x_nodes} * q2_nodes);
+    for (int m = 0; m <= set.nmem; ++m) {
+        for (int k = 0; k < flavours; ++k) {
+            in.fixed(section_layout, std::span<float>(statement));
+            for (int j = 0; j < q2_nodes; ++j)
+                for (int i = 0; i < x_nodes; ++i)
+                    set.f[corner(m, i, j) + static_cast<std::size_t>(k)] =
+                        statement[static_cast<std::size_t>(j) * x_nodes +
+                                  static_cast<std::size_t>(i)];
+        }
+    }
+}
+
+// The first node n = 1..count-1 (from 0) for which closes(n) holds, or count
+// if there is none: a linear scan over the nodes. Over nodes in increasing
+// order closes() is false up to some node and true from there on; the scan
+// then starts where an even spacing of the nodes puts v and walks to that same
+// node, one or two steps on the lattices of the sets.
+template <class Closes>
+int first_closing(int count, const NodeGuide& guide, float v, Closes closes) {
+    if (!guide.increasing) {
+        for (int n = 1; n < count; ++n)
+            if (closes(n)) return n;
+        return count;
+    }
+    const double d = (static_cast<double>(v) - guide.first) * guide.per_node;
+    int n = !(d >= 0.0) ? 1 : d >= count - 1 ? count : 1 + static_cast<int>(d);
+    while (n > 1 && closes(n - 1)) --n;
+    while (n < count && !closes(n)) ++n;
+    return n;
+}
+
+// Cell in ln x: the first node from the second on that lies above ln x or is
+// not negative closes it; without one, the last cell. Cells count from 0.
+int x_cell(const H1Set& set, float lnx) {
+    const int n = first_closing(x_nodes, set.x_guide, lnx, [&](int k) {
+        const float node = set.xl_bin[static_cast<std::size_t>(k)];
+        return node > lnx || node >= 0.0f;
+    });
+    return n < x_nodes ? n - 1 : x_nodes - 2;
+}
+
+// Cell in ln Q^2: the first node from the second on above ln Q^2 closes it.
+int q2_cell(const H1Set& set, float lnq2) {
+    const int n = first_closing(q2_nodes, set.q2_guide, lnq2, [&](int k) {
+        return set.q2l_bin[static_cast<std::size_t>(k)] > lnq2;
+    });
+    return n < q2_nodes ? n - 1 : q2_nodes - 2;
+}
+
+template <std::size_t N>
+NodeGuide guide_for(const std::array<float, N>& nodes) {
+    NodeGuide g;
+    g.increasing = true;  // non-decreasing and free of NaN
+    for (std::size_t n = 0; n + 1 < N; ++n)
+        if (!(nodes[n] <= nodes[n + 1])) g.increasing = false;
+    g.first = nodes.front();
+    g.per_node = static_cast<double>(N - 1) /
+                 (static_cast<double>(nodes.back()) - static_cast<double>(nodes.front()));
+    return g;
+}
+
+}  // namespace
+
+extern "C" {
+
+void h1read(std::int32_t* nset) {
+    kelvor::frame::Reader& in = kelvor::frame::channel();
+    const std::size_t s = slot_index(*nset, "h1read");
+    in.free_items(NAME.nmem[s], NAME.ndef[s]);
+
+    H1Set set;
+    set.nmem = NAME.nmem[s] < 0 ? -1 : NAME.nmem[s];
+    if (set.nmem > max_member)
+        fatal("h1read: " + in.path() + ": nmem = " + std::to_string(set.nmem) +
+              ", but an H1 set holds members 0.." + std::to_string(max_member) + " only");
+    in.fixed(section_layout, std::span<float>(set.xl_bin));
+    in.fixed(section_layout, std::span<float>(set.q2l_bin));
+    for (float& q2 : set.q2l_bin) q2 = std::log(q2);
+    set.x_guide = guide_for(set.xl_bin);
+    set.q2_guide = guide_for(set.q2l_bin);
+    read_densities(in, set);
+    // only a completely read set replaces what the slot held
+    store[s] = std::move(set);
+}
+
+void h1init(double*, double*) {}
+
+void h1pdf(std::int32_t* mem) {
+    std::int32_t iset = 0;
+    getnset(&iset);
+    setnmem(&iset, mem);
+}
+
+void h1evolve(double* x, double* Q, double* f) {
+    std::int32_t iset = 0, imem = 0;
+    getnset(&iset);
+    getnmem(&iset, &imem);
+    const H1Set& set = store[slot_index(iset, "h1evolve")];
+    if (imem < 0 || imem > set.nmem)
+        fatal("h1evolve: slot " + std::to_string(iset) + " holds no H1 member " +
+              std::to_string(imem));
+
+    const float q2 = static_cast<float>(*Q * *Q);
+    const float lnx = static_cast<float>(std::log(*x));
+    const float lnq2 = std::log(q2);
+    if (std::isnan(lnx) || std::isnan(lnq2)) {
+        for (int k = 0; k < 13; ++k) f[k] = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+
+    const int i = x_cell(set, lnx);
+    const int j = q2_cell(set, lnq2);
+    const auto ui = static_cast<std::size_t>(i), uj = static_cast<std::size_t>(j);
+    const float dx = lnx - set.xl_bin[ui];
+    const float wx = set.xl_bin[ui + 1] - set.xl_bin[ui];
+    const float dq = lnq2 - set.q2l_bin[uj];
+    const float wq = set.q2l_bin[uj + 1] - set.q2l_bin[uj];
+    const double t = static_cast<double>(dx) / static_cast<double>(wx);
+    const double u = static_cast<double>(dq) / static_cast<double>(wq);
+
+    const float* low = &set.f[corner(imem, i, j)];  // corners (i, j), (i + 1, j)
+    const float* high = low + row_size;             // corners (i, j + 1), (i + 1, j + 1)
+    float v[flavours];
+    for (int k = 0; k < flavours; ++k) {
+        const float a = low[k], b = low[flavours + k];
+        const float c = high[k], d = high[flavours + k];
+        const float ba = b - a;
+        const float ca = c - a;
+        const float abcd = a + d - b - c;
+        v[k] = static_cast<float>(static_cast<double>(a) + static_cast<double>(ba) * t +
+                                  static_cast<double>(ca) * u + static_cast<double>(abcd) * t * u);
+    }
+
+    const float d_sum = v[0] + v[1];
+    const float u_sum = v[2] + v[3];
+    f[0] = 0.0;   // tbar
+    f[1] = v[6];  // bbar
+    f[2] = v[5];  // cbar
+    f[3] = v[4];  // sbar
+    f[4] = v[3];  // ubar
+    f[5] = v[1];  // dbar
+    f[6] = v[7];  // g
+    f[7] = d_sum; // d
+    f[8] = u_sum; // u
+    f[9] = v[4];  // s
+    f[10] = v[5]; // c
+    f[11] = v[6]; // b
+    f[12] = 0.0;  // t
+}
+
+void h1alfa(double* alfas, double* Q) { alphah1(alfas, Q); }
+
+}  // extern "C"
+
+namespace kelvor::core {
+
+namespace {
+void h1_init(std::int32_t*) {
+    double eorder = 0.0, q2fit = 0.0;
+    h1init(&eorder, &q2fit);
+}
+void h1_evolve(double* x, double* Q, double* f, double*) { h1evolve(x, Q, f); }
+double h1_alfa(double* Q) {
+    double alfas = 0.0;
+    h1alfa(&alfas, Q);
+    return alfas;
+}
+}  // namespace
+
+extern const Backend h1_backend{"h1", h1read, h1_init, h1pdf, h1_evolve, h1_alfa};
+
+}  // namespace kelvor::core

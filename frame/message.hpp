@@ -1,0 +1,54 @@
+// Message lines on standard output: free-format lines (a blank, then the items
+// separated by one blank, two texts in a row joined) and fixed-layout fields.
+// Everything goes through one sink, C's stdout by default, so the library's
+// lines come out in call order with a caller's own printf or std::cout output.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace kelvor::frame {
+
+// One free-format message line, built item by item and written by emit().
+class Message {
+public:
+    Message& text(std::string_view s);
+    Message& integer(std::int32_t v);
+    Message& real(double v);
+    void emit();  // writes the line and its line end
+
+    const std::string& line() const { return line_; }
+
+private:
+    enum class Last { None, Text, Number };
+    std::string line_ = " ";
+    Last last_ = Last::None;
+};
+
+inline Message message() { return Message{}; }
+
+// Free-format item texts: an integer right-aligned in 11; a double in 25
+// (fixed-point with 17 significant digits in 20 plus 5 blanks when
+// 0.1 <= |v| < 1e17 or v == 0, otherwise d.ddddddddddddddddd E+eee right-aligned).
+std::string free_integer(std::int32_t v);
+std::string free_real(double v);
+
+// Fixed-layout fields, as the Fortran edit descriptors of the same names.
+std::string field_i(std::int64_t v, int w);                  // Iw
+std::string field_f(double v, int w, int d);                 // Fw.d
+std::string field_e(double v, int w, int d, char letter = 'E',
+                    int exponent_digits = 2);                // Ew.d / Dw.d (0.ddd form)
+std::string field_es(double v, int w, int d, char letter = 'E',
+                     int exponent_digits = 2);               // ESw.d (d.ddd form)
+std::string field_a(std::string_view s, int w);              // Aw
+
+// Writes one whole line (a line end is added) through the sink.
+void write_line(std::string_view line);
+
+// The sink; tests point it at a temporary file to capture output.
+void set_output(std::FILE* sink);
+std::FILE* output();
+
+}  // namespace kelvor::frame

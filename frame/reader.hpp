@@ -1,0 +1,139 @@
+// The set-file record reader: free-format and fixed-layout read statements over
+// the bytes of an open set file. Every statement starts at the beginning of the
+// next unread line and skips the rest of the line on which its last item stood.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvor::frame {
+
+// A fixed-length, blank-padded text item (the value is cut or padded to size).
+struct Text {
+    char* data;
+    std::size_t size;
+};
+
+// One item of a free-format statement.
+struct FreeItem {
+    enum class Kind : std::uint8_t { Integer, Real, Character };
+    Kind kind;
+    void* target;
+    std::size_t size = 0;  // Character items only
+};
+inline FreeItem item(std::int32_t& v) { return {FreeItem::Kind::Integer, &v}; }
+inline FreeItem item(double& v) { return {FreeItem::Kind::Real, &v}; }
+inline FreeItem item(Text t) { return {FreeItem::Kind::Character, t.data, t.size}; }
+
+// One field of a fixed layout (a Fortran edit descriptor): Ew.d / Dw.d / ESw.d
+// (scientific), Fw.d, Iw, Aw (width 0: as many characters as the item holds),
+// wX (skip).
+struct Field {
+    enum class Kind : std::uint8_t { Real, Integer, Character, Skip };
+    Kind kind;
+    int width = 0;
+    int decimals = 0;
+    bool scientific = false;
+};
+
+// The fields of one line; a statement with more items than fields continues on
+// the next line with the same layout, as often as needed.
+struct Layout {
+    std::vector<Field> fields;
+    static Layout repeat(int count, Field f) { return Layout{std::vector<Field>(count, f)}; }
+    // count fields of width w in scientific form with d digits after the point
+    static Layout scientific(int count, int w, int d) {
+        return repeat(count, Field{Field::Kind::Real, w, d, true});
+    }
+};
+
+// One item of a mixed fixed-layout statement.
+struct FixedItem {
+    enum class Kind : std::uint8_t { Integer, Real, Float, Character };
+    Kind kind;
+    void* target;
+    std::size_t size = 0;
+};
+inline FixedItem fixed_item(std::int32_t& v) { return {FixedItem::Kind::Integer, &v}; }
+inline FixedItem fixed_item(double& v) { return {FixedItem::Kind::Real, &v}; }
+inline FixedItem fixed_item(float& v) { return {FixedItem::Kind::Float, &v}; }
+inline FixedItem fixed_item(Text t) { return {FixedItem::Kind::Character, t.data, t.size}; }
+
+// What went wrong in a statement, for the caller's own message or the standard
+// diagnostic ("FILE:LINE: expected ITEM, found 'TEXT'").
+// On end of file, end_of_file is set and found is empty: the diagnostic then
+// reads "FILE:LINE: expected ITEM, found end of file".
+struct ReadFailure {
+    int line = 0;
+    std::string expected;
+    std::string found;
+    bool end_of_file = false;
+};
+
+class Reader {
+public:
+    // content: the bytes from the first line the reader will take; first_line:
+    // that line's number in the file (for messages).
+    Reader(std::string path, std::string content, int first_line = 1);
+
+    // Reads a whole file; a file that cannot be opened is a fatal stop that
+    // names it.
+    static Reader open_file(const std::string& path);
+
+    const std::string& path() const { return path_; }
+    int line() const { return line_; }  // number of the next unread line
+    bool at_end() const { return pos_ >= content_.size(); }
+
+    // Next unread line without its line end, consumed (the header parser uses it).
+    bool next_line(std::string_view& out);
+
+    // Free-format statement. On a reading failure: the diagnostic, then a
+    // fatal stop with non-zero status.
+    void free(std::span<const FreeItem> items);
+    template <class... T>
+    void free_items(T&... v) {
+        const FreeItem items[] = {item(v)...};
+        free(std::span<const FreeItem>(items, sizeof...(T)));
+    }
+    // A statement with no items: skips exactly one line.
+    void skip_line();
+
+    // Fixed-layout statements.
+    void fixed(const Layout& layout, std::span<double> out);
+    void fixed(const Layout& layout, std::span<float> out);
+    void fixed(const Layout& layout, std::span<const FixedItem> items);
+
+    // The same statements, reporting a failure instead of stopping (for
+    // statements that check their own status). The reader stays usable: after
+    // a failure the items taken before it hold their new values, the others are
+    // unchanged, and the reader stands at the start of the line after the one on
+    // which the failure was found (at the end of the content on end of file; a
+    // layout without data fields or with a numeric field of width 0 consumes
+    // nothing).
+    bool try_free(std::span<const FreeItem> items, ReadFailure* failure = nullptr);
+    bool try_fixed(const Layout& layout, std::span<double> out, ReadFailure* failure = nullptr);
+    bool try_fixed(const Layout& layout, std::span<float> out, ReadFailure* failure = nullptr);
+    bool try_fixed(const Layout& layout, std::span<const FixedItem> items,
+                   ReadFailure* failure = nullptr);
+
+    // The standard reading-failure diagnostic, then the fatal stop.
+    [[noreturn]] void fail(const ReadFailure& failure) const;
+
+private:
+    friend struct ReaderAccess;  // the statement implementations (reader.cpp)
+    std::string path_;
+    std::string content_;
+    std::size_t pos_ = 0;
+    int line_ = 1;
+};
+
+// The channel: the reader of the set file being loaded, positioned by the core
+// on the first line of the backend's section before the backend's read.
+Reader& channel();
+void set_channel(Reader* reader);
+
+}  // namespace kelvor::frame

@@ -1,0 +1,261 @@
+// The renormalisation-group evolution of a_s = alpha_s / (4 pi) in squared
+// scales, with flavour matching at the charm, bottom and top thresholds.
+#include "mstw/alphas.hpp"
+
+#include <cmath>
+
+#include "frame/message.hpp"
+#include "frame/stop.hpp"
+#include "mstw/mstw.h"
+
+extern "C" {
+mstw_colour_block colour;
+mstw_rzeta_block rzeta;
+mstw_betacom_block betacom;
+mstw_aspar_block aspar;
+mstw_frrat_block frrat;
+mstw_asinp_block asinp;
+mstw_asfthr_block asfthr;
+mstw_varflv_block varflv;
+mstw_nffix_block nffix;
+mstw_dzerox_block mstwdzeroxcommon;
+}
+
+namespace kelvor::mstw {
+
+namespace {
+
+constexpr double euler_gamma = 0.57721566490153;
+constexpr double zeta2 = 1.644934066848226;
+constexpr double zeta3 = 1.202056903159594;
+constexpr double zeta4 = 1.082323233711138;
+constexpr double zeta5 = 1.03692775514337;
+constexpr double zeta6 = 1.017343061984449;
+
+constexpr int integration_steps = 20;
+constexpr double rk4_weight = 0.166666666666666;  // truncated, not 1/6
+
+double beta0(int nf) { return betacom.beta0[nf - 3]; }
+double beta1(int nf) { return betacom.beta1[nf - 3]; }
+double beta2(int nf) { return betacom.beta2[nf - 3]; }
+double beta3(int nf) { return betacom.beta3[nf - 3]; }
+
+double power(double a, int k) {
+    double p = 1.0;
+    for (int i = 0; i < k; ++i) p *= a;
+    return p;
+}
+
+// The matching coefficients cmc(k, m), k = 1..3, m = 0..3; the two entries of
+// k = 3 that depend on the flavour number are set on every use.
+struct Matching {
+    double cmc[4][4] = {};
+    double cmci30, cmcf30, cmci31, cmcf31;
+    Matching() {
+        cmc[1][0] = 0.0;
+        cmc[1][1] = 2.0 / 3.0;
+        cmc[1][2] = 0.0;
+        cmc[1][3] = 0.0;
+        cmc[2][0] = 14.0 / 3.0;
+        cmc[2][1] = 38.0 / 3.0;
+        cmc[2][2] = 4.0 / 9.0;
+        cmc[2][3] = 0.0;
+        cmc[3][2] = 511.0 / 9.0;
+        cmc[3][3] = 8.0 / 27.0;
+        // 80507/432 z3 + 58933/1944 + 128/3 z2 (1 + ln 2 / 3)
+        cmci30 = 186.3587962962963 * zeta3 + 30.315329218106996 +
+                 42.666666666666664 * zeta2 * 1.2310490601866484;
+        // -64/9 (z2 + 2479/3456)
+        cmcf30 = -7.111111111111111 * (zeta2 + 0.7173032407407407);
+        cmci31 = 8941.0 / 27.0;
+        cmcf31 = -409.0 / 27.0;
+    }
+};
+
+Matching& matching() {
+    static Matching table;  // built on first use
+    return table;
+}
+
+[[noreturn]] void stop_with(const char* text) {
+    frame::message().text(text).emit();
+    frame::stop();
+}
+
+}  // namespace
+
+AlphasState save_alphas_state() {
+    return {colour, rzeta, betacom, aspar, frrat, asinp, asfthr, varflv, nffix, mstwdzeroxcommon};
+}
+
+void restore_alphas_state(const AlphasState& s) {
+    colour = s.colour;
+    rzeta = s.rzeta;
+    betacom = s.betacom;
+    aspar = s.aspar;
+    frrat = s.frrat;
+    asinp = s.asinp;
+    asfthr = s.asfthr;
+    varflv = s.varflv;
+    nffix = s.nffix;
+    mstwdzeroxcommon = s.dzerox;
+}
+
+}  // namespace kelvor::mstw
+
+using namespace kelvor::mstw;
+
+extern "C" void betafct(void) {
+    const double cf = colour.cf, ca = colour.ca, tr = colour.tr;
+    for (int nf = 3; nf <= 6; ++nf) {
+        const double f = nf;
+        betacom.beta0[nf - 3] = f * (-1.3333333333333333 * tr) + 3.6666666666666665 * ca;
+        betacom.beta1[nf - 3] = f * (-6.666666666666667 * ca * tr - 4 * cf * tr) +
+                                11.333333333333334 * (ca * ca);
+        // single precision, with nf^2 and nf^3 formed as integers
+        const float ff = static_cast<float>(nf);
+        const float nf2 = static_cast<float>(nf * nf);
+        const float nf3 = static_cast<float>(nf * nf * nf);
+        const float b2 = (ff * -279.611f + 1428.5f) + nf2 * 6.01852f;
+        const float b3 = (ff * -6946.3f + 29243.0f) + nf2 * 405.089f + nf3 * 1.49931f;
+        betacom.beta2[nf - 3] = b2;
+        betacom.beta3[nf - 3] = b3;
+    }
+}
+
+extern "C" double as(double* r2, double* r20, double* as0, int32_t* nf) {
+    const int n = *nf;
+    const double b0 = beta0(n), b1 = beta1(n), b2 = beta2(n), b3 = beta3(n);
+    const double l = std::log(*r2 / *r20);
+    const int order = aspar.order;
+    if (order == 0) return *as0 / (1 + b0 * *as0 * l);
+    if (order < 1 || order > 3) return *as0;
+
+    // da / d ln R^2 = -F(a), F truncated after beta1, beta2 or beta3
+    auto F = [&](double a) {
+        const double a2 = a * a;
+        double sum = b0 + b1 * a;
+        if (order >= 2) sum = sum + b2 * a2;
+        if (order >= 3) sum = sum + b3 * (a2 * a);
+        return a2 * sum;
+    };
+    const int steps = aspar.steps;
+    const double h = l / steps;
+    double a = *as0;
+    for (int k = 0; k < steps; ++k) {
+        const double k1 = -h * F(a);
+        const double k2 = -h * F(a + k1 / 2);
+        const double k3 = -h * F(a + k2 / 2);
+        const double k4 = -h * F(a + k3);
+        a = a + (k1 + 2 * k2 + 2 * k3 + k4) * rk4_weight;
+    }
+    return a;
+}
+
+extern "C" double asnf1(double* as0, double* logratio, int32_t* nf) {
+    Matching& t = matching();
+    t.cmc[3][0] = t.cmci30 + t.cmcf30 * *nf;
+    t.cmc[3][1] = t.cmci31 + t.cmcf31 * *nf;
+    const double a = *as0, l = *logratio;
+    double result = a;
+    for (int k = 1; k <= aspar.order; ++k) {
+        double sum = 0.0;
+        for (int m = 0; m <= k; ++m) sum += t.cmc[k][m] * power(l, m);
+        result += power(a, k + 1) * sum;
+    }
+    return result;
+}
+
+extern "C" void evnfthr(double* mc2, double* mb2, double* mt2) {
+    const double log_fr2 = frrat.log_fr2;
+    const double r20 = asinp.m20 * std::exp(-log_fr2);
+    asfthr.m2c = *mc2;
+    asfthr.m2b = *mb2;
+    asfthr.m2t = *mt2;
+    double ratio = -log_fr2;
+    int32_t nf = 3;
+
+    double r2c = *mc2 * r20 / asinp.m20;
+    double r20_copy = r20;
+    double a = as(&r2c, &r20_copy, &asinp.as0, &nf);
+    asfthr.asc = asnf1(&a, &ratio, &nf);
+
+    nf = 4;
+    double r2b = *mb2 * r20 / asinp.m20;
+    a = as(&r2b, &r2c, &asfthr.asc, &nf);
+    asfthr.asb = asnf1(&a, &ratio, &nf);
+
+    nf = 5;
+    double r2t = *mt2 * r20 / asinp.m20;
+    a = as(&r2t, &r2b, &asfthr.asb, &nf);
+    asfthr.ast = asnf1(&a, &ratio, &nf);
+}
+
+extern "C" void mstwinitalphasr0(int32_t* order, double* fr2, double* r0, double* asr0,
+                                 double* mc, double* mb, double* mt) {
+    colour = {4.0 / 3.0, 3.0, 0.5};
+    rzeta = {euler_gamma, zeta2, zeta3, zeta4, zeta5, zeta6};
+    nffix.nf = 4;
+    varflv.variable = 1;
+    aspar = {*order, integration_steps};
+
+    frrat.log_fr2 = std::log(*fr2);
+    asinp.m20 = *r0 * *r0 * *fr2;
+
+    const double mc2 = *mc * *mc, mb2 = *mb * *mb, mt2 = *mt * *mt;
+    if (*order > 3) stop_with("Specified order in a_s too high. STOP");
+    if (*fr2 > 4.001) stop_with("Too low mu_r for VFNS evolution. STOP");
+    if (asinp.m20 > mc2) stop_with("Too high mu_0 for VFNS evolution. STOP");
+    if (*asr0 > 2 || *asr0 < 0.02) stop_with("alpha_s out of range. STOP");
+    if (mc2 > mb2) stop_with("Wrong charm-bottom mass hierarchy. STOP");
+    if (mb2 > mt2) stop_with("Wrong bottom-top mass hierarchy. STOP");
+
+    betafct();
+    asinp.as0 = *asr0 / four_pi;
+    double c2 = mc2, b2 = mb2, t2 = mt2;
+    if (varflv.variable == 1) evnfthr(&c2, &b2, &t2);
+}
+
+extern "C" double mstwalphas(double* mur) {
+    double r2 = *mur * *mur;
+    const double m2 = r2 * std::exp(frrat.log_fr2);
+    // the flavour number and the a_s and squared scale it starts from
+    int32_t nf = 3;
+    double* start = &asinp.as0;
+    double start_m2 = asinp.m20;
+    if (varflv.variable == 1) {
+        if (m2 > asfthr.m2t) {
+            nf = 6, start = &asfthr.ast, start_m2 = asfthr.m2t;
+        } else if (m2 > asfthr.m2b) {
+            nf = 5, start = &asfthr.asb, start_m2 = asfthr.m2b;
+        } else if (m2 > asfthr.m2c) {
+            nf = 4, start = &asfthr.asc, start_m2 = asfthr.m2c;
+        }
+    } else {
+        nf = nffix.nf;
+    }
+    double r20 = r2 * start_m2 / m2;
+    return as(&r2, &r20, start, &nf) * four_pi;
+}
+
+extern "C" double findalphasr0(double* asr0) {
+    mstw_dzerox_block& s = mstwdzeroxcommon;
+    int32_t order = s.order;
+    double fr2 = s.fr2, r0 = s.r0, mc = s.mc, mb = s.mb, mt = s.mt, mur = s.mur;
+    mstwinitalphasr0(&order, &fr2, &r0, asr0, &mc, &mb, &mt);
+    return mstwalphas(&mur) - s.asmur;
+}
+
+extern "C" void mstwinitalphas(int32_t* order, double* fr2, double* mur, double* asmur,
+                               double* mc, double* mb, double* mt) {
+    if (*mc >= *mur * std::sqrt(*fr2)) {
+        mstwinitalphasr0(order, fr2, mur, asmur, mc, mb, mt);
+        return;
+    }
+    double r0 = 1.0 / std::sqrt(*fr2);
+    mstwdzeroxcommon = {*fr2, *mur, *asmur, *mc, *mb, *mt, r0, *order};
+    double lo = 0.02, hi = 2.0, eps = 1e-10;
+    int32_t maxf = 10000, mode = 1;
+    double root = mstwdzerox(&lo, &hi, &eps, &maxf, findalphasr0, &mode);
+    mstwinitalphasr0(order, fr2, &r0, &root, mc, mb, mt);
+}

@@ -1,0 +1,175 @@
+// mstwread: the set's section, every member 0..nmem: eleven header statements,
+// the member's Q^2 nodes, 63 x 48 grid lines, then its coefficients.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "frame/message.hpp"
+#include "frame/reader.hpp"
+#include "frame/stop.hpp"
+#include "kelvor/kelvor.h"
+#include "mstw/coefficients.hpp"
+#include "mstw/locate.hpp"
+#include "mstw/mstw.h"
+#include "mstw/q2_nodes.hpp"
+#include "mstw/storage.hpp"
+
+namespace kelvor::mstw {
+
+namespace {
+
+// A label value of the header lines, read and discarded.
+template <std::size_t N>
+struct Label {
+    char text[N];
+    frame::Text item() { return {text, N}; }
+};
+
+[[noreturn]] void stop_with(const char* text, double value) {
+    frame::message().text(text).real(value).emit();
+    frame::stop();
+}
+
+[[noreturn]] void stop_with(const char* text, std::int32_t value) {
+    frame::message().text(text).integer(value).emit();
+    frame::stop();
+}
+
+MemberParameters read_member_header(frame::Reader& in) {
+    MemberParameters p;
+    Label<1> l1a, l1b;
+    Label<50> l50a, l50b;
+    in.skip_line();
+    in.skip_line();
+    {
+        auto a = l1a.item(), b = l50a.item(), c = l50b.item(), d = l1b.item();
+        in.free_items(a, b, c, d, p.scales[0], p.scales[1]);
+    }
+    for (double* value : {&p.mCharm, &p.mBottom, &p.alphas_q0, &p.alphas_mz}) {
+        auto a = l1a.item(), b = l50a.item(), d = l1b.item();
+        in.free_items(a, b, d, *value);
+    }
+    {
+        auto a = l1a.item(), b = l50a.item(), c = l50b.item(), d = l1b.item();
+        in.free_items(a, b, c, d, p.alphas_order, p.max_flavours);
+    }
+    {
+        auto a = l1a.item(), b = l50a.item(), d = l1b.item();
+        in.free_items(a, b, d, p.extra_flavours);
+    }
+    in.skip_line();
+    in.skip_line();
+    return p;
+}
+
+// Which combinations (from 0) a grid line holds, in order, by alpha_s order and
+// nExtraFlavours; the others are zero.
+struct LineLayout {
+    int count;
+    int combination[np];
+};
+
+LineLayout line_layout(const MemberParameters& p) {
+    const bool wide = p.alphas_order == 2;
+    const bool photon = p.extra_flavours == 1;
+    if (wide && photon) return {12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
+    if (photon) return {10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 11}};
+    if (wide) return {11, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
+    return {9, {0, 1, 2, 3, 4, 5, 6, 7, 8}};
+}
+
+// The grid values ff[(m * nx + n) * np + ip], all zero at x = 1.
+void read_grid(frame::Reader& in, const MemberParameters& p, std::vector<double>& ff) {
+    const LineLayout layout = line_layout(p);
+    const frame::Layout fields = frame::Layout::scientific(layout.count, 12, 5);
+    double line[np];
+    std::fill(ff.begin(), ff.end(), 0.0);
+    for (int n = 0; n < x_cells; ++n)
+        for (int m = 0; m < nq; ++m) {
+            frame::ReadFailure failure;
+            if (!in.try_fixed(fields, std::span<double>(line, layout.count), &failure)) {
+                frame::message().text("Error in MSTWevolve reading file").emit();
+                in.fail(failure);
+            }
+            double* node = &ff[(std::size_t(m) * nx + n) * np];
+            for (int k = 0; k < layout.count; ++k) node[layout.combination[k]] = line[k];
+        }
+}
+
+void check_member(const MemberParameters& p, Q2Nodes& nodes) {
+    switch (place_threshold_nodes(p.mCharm, p.mBottom, nodes)) {
+        case NodeFault::charm: stop_with("Error in MSTWevolve: invalid mCharm = ", p.mCharm);
+        case NodeFault::bottom: stop_with("Error in MSTWevolve: invalid mBottom = ", p.mBottom);
+        case NodeFault::none: break;
+    }
+    if (p.extra_flavours != 0 && p.extra_flavours != 1)
+        stop_with("Error in MSTWevolve: invalid nExtraFlavours = ", p.extra_flavours);
+    // the alpha_s masses of pdf exist for these only
+    if (p.max_flavours < 3 || p.max_flavours > 5)
+        stop_with("Error in MSTWevolve: invalid maximum number of flavours = ", p.max_flavours);
+}
+
+template <class T>
+std::unique_ptr<T[]> allocate(std::size_t count) {
+    try {
+        return std::make_unique_for_overwrite<T[]>(count);
+    } catch (const std::bad_alloc&) {
+        frame::allocation_failed();
+    }
+}
+
+}  // namespace
+
+void read_section(int nset, frame::Reader& in) {
+    std::int32_t nmem = 0, ndef = 0;
+    in.free_items(nmem, ndef);
+    if (nmem < 0) stop_with("Error in MSTWread: invalid number of members, nmem = ", nmem);
+
+    // The new set replaces the slot's old one only once it is complete.
+    auto store = std::make_unique<SlotStore>();
+    const std::size_t members = std::size_t(nmem) + 1;
+    store->nmem = nmem;
+    try {
+        store->members.resize(members);
+        store->lattices.resize(members);
+    } catch (const std::bad_alloc&) {
+        frame::allocation_failed();
+    }
+    store->cells = allocate<Cell>(members * cells_per_member);
+    std::vector<double> ff;
+    try {
+        ff.resize(std::size_t{np} * nx * nq);
+    } catch (const std::bad_alloc&) {
+        frame::allocation_failed();
+    }
+
+    const double* X = xxl().data();
+    for (int member = 0; member <= nmem; ++member) {
+        MemberParameters& p = store->members[member];
+        p = read_member_header(in);
+        Q2Nodes nodes;
+        check_member(p, nodes);
+        read_grid(in, p, ff);
+
+        MemberLattice& lattice = store->lattices[member];
+        for (int m = 0; m < nq; ++m) lattice.qql[m] = std::log10(nodes.qq[m]);
+        lattice.nqc0 = nodes.nqc0;
+        lattice.nqb0 = nodes.nqb0;
+        lattice.q_index = make_cell_index(lattice.qql.data(), nq);
+        Cell* cells = store->cells.get() + std::size_t(member) * cells_per_member;
+        for (int ip = 0; ip < np; ++ip)
+            fill_coefficients(ip, ff.data(), X, lattice.qql.data(), nodes.nqc0, nodes.nqb0, cells);
+    }
+    set_slot_store(nset, std::move(store));
+    NAME.nmem[nset - 1] = nmem;
+    NAME.ndef[nset - 1] = ndef;
+}
+
+}  // namespace kelvor::mstw
+
+extern "C" void mstwread(int32_t* nset) {
+    kelvor::mstw::read_section(*nset, kelvor::frame::channel());
+}

@@ -1,0 +1,55 @@
+// mstwinit and mstwpdf: selecting a member publishes its masses and prepares
+// its alpha_s evolution, kept with the slot.
+#include "frame/message.hpp"
+#include "frame/stop.hpp"
+#include "kelvor/kelvor.h"
+#include "mstw/alphas.hpp"
+#include "mstw/mstw.h"
+#include "mstw/storage.hpp"
+
+namespace kelvor::mstw {
+
+namespace {
+
+// Masses of order 1e10 GeV keep the heavier flavours out of the evolution.
+constexpr double inactive_charm = 8e9, inactive_bottom = 9e9, inactive_top = 1e10;
+
+}  // namespace
+
+// The masses handed to the alpha_s evolution for a member's maximum flavour
+// number (3, 4 or 5: read refuses the others).
+void choose_alphas_masses(const MemberParameters& p, SlotStore& s) {
+    s.mcharmsave = p.max_flavours >= 4 ? p.mCharm : inactive_charm;
+    s.mbottomsave = p.max_flavours >= 5 ? p.mBottom : inactive_bottom;
+    s.mtopsave = inactive_top;
+}
+
+// Rebuilds the slot's alpha_s state from the member and the slot's masses.
+void prepare_alphas(const MemberParameters& p, SlotStore& s) {
+    std::int32_t order = p.alphas_order;
+    double fr2 = 1.0, mur = 1.0, as_q0 = p.alphas_q0;
+    mstwinitalphas(&order, &fr2, &mur, &as_q0, &s.mcharmsave, &s.mbottomsave, &s.mtopsave);
+    s.alphas = save_alphas_state();
+}
+
+}  // namespace kelvor::mstw
+
+extern "C" void mstwinit(int32_t*, double*, double*) {}
+
+extern "C" void mstwpdf(int32_t* mem) {
+    using namespace kelvor::mstw;
+    std::int32_t iset = 0;
+    getnset(&iset);
+    SlotStore* store = iset >= 1 && iset <= 3 ? slot_store(iset) : nullptr;
+    if (store == nullptr || *mem < 0 || *mem > store->nmem) {
+        kelvor::frame::message().text("Error in MSTWpdf: no member").integer(*mem).text(" in slot").integer(iset).emit();
+        kelvor::frame::stop();
+    }
+    setnmem(&iset, mem);
+    const MemberParameters& p = store->members[*mem];
+    choose_alphas_masses(p, *store);
+    masses_ZEP.charm[iset - 1] = p.mCharm;
+    masses_ZEP.bottom[iset - 1] = p.mBottom;
+    masses_ZEP.top[iset - 1] = store->mtopsave;
+    prepare_alphas(p, *store);
+}

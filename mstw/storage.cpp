@@ -1,0 +1,66 @@
+#include "mstw/storage.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "frame/message.hpp"
+#include "frame/stop.hpp"
+#include "kelvor/kelvor.h"
+
+namespace kelvor::mstw {
+
+double runtime_log10(double v) {
+    volatile double at_run_time = v;  // never folded by the compiler
+    return std::log10(at_run_time);
+}
+
+const std::array<double, nx>& xxl() {
+    // computed by the same log10 as the log10 x of every evolve call, so that a
+    // node x lands exactly on its node
+    static const std::array<double, nx> table = [] {
+        std::array<double, nx> t{};
+        for (int n = 0; n < nx; ++n) t[n] = runtime_log10(xx[n]);
+        return t;
+    }();
+    return table;
+}
+
+std::size_t SlotStore::bytes() const {
+    return sizeof(SlotStore) + members.capacity() * sizeof(MemberParameters) +
+           lattices.capacity() * sizeof(MemberLattice) +
+           members.size() * std::size_t{cells_per_member} * sizeof(Cell);
+}
+
+namespace {
+std::unique_ptr<SlotStore> slots[3];
+}  // namespace
+
+SlotStore* slot_store(int nset) { return slots[nset - 1].get(); }
+
+void set_slot_store(int nset, std::unique_ptr<SlotStore> store) {
+    slots[nset - 1] = std::move(store);
+}
+
+Current current(const char* routine) {
+    std::int32_t iset = 0, imem = 0;
+    getnset(&iset);
+    SlotStore* store = iset >= 1 && iset <= 3 ? slot_store(iset) : nullptr;
+    if (store == nullptr) {
+        frame::message()
+            .text(std::string("Error in ") + routine + ": no MSTW set in slot")
+            .integer(iset)
+            .emit();
+        frame::stop();
+    }
+    getnmem(&iset, &imem);
+    if (imem < 0 || imem > store->nmem) {
+        frame::message()
+            .text(std::string("Error in ") + routine + ": member out of range =")
+            .integer(imem)
+            .emit();
+        frame::stop();
+    }
+    return {iset, imem, *store};
+}
+
+}  // namespace kelvor::mstw

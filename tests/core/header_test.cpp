@@ -1,0 +1,114 @@
+// The set-file header: values, defaults, and the fault messages that name the
+// file and line.
+#include <gtest/gtest.h>
+
+#include "core/header.hpp"
+#include "frame/stop.hpp"
+#include "tests/support/testing.hpp"
+
+namespace {
+
+using kelvor::core::read_header;
+using kelvor::core::SetHeader;
+using kelvor::frame::Reader;
+
+SetHeader parse(const std::string& text) {
+    Reader r("test.set", text);
+    return read_header(r);
+}
+
+TEST(SetHeader, ReadsEveryKeyAndLeavesTheReaderOnTheSection) {
+    Reader r("test.set",
+             "KELVOR-SET 1\n"
+             "# a comment line\n"
+             "name:   MRST2006nnlo   \n"
+             "backend: mrst2006\n"
+             "description: first line\n"
+             "description: second, with: a colon\n"
+             "order-pdf: 2\n"
+             "order-alphas: 2\n"
+             "q2fit: 1.0\n"
+             "alphas-ref: 0.1191 91.1876\n"
+             "lambda4: 0.347\n"
+             "lambda5: +0.251\n"
+             "masses: 1.43 4.3 175.0\n"
+             "x-range: 1e-6 1.0\n"
+             "q2-range: 1.0 1e9\n"
+             "parameters: 0 0.1191\n"
+             "parameters: 3 0.118 2.5\n"
+             "section\n"
+             "30 0\n");
+    SetHeader h = read_header(r);
+    EXPECT_EQ(h.name, "MRST2006nnlo");
+    EXPECT_EQ(h.backend, "mrst2006");
+    ASSERT_EQ(h.description.size(), 2u);
+    EXPECT_EQ(h.description[1], "second, with: a colon");
+    EXPECT_EQ(h.order_pdf, 2);
+    EXPECT_EQ(h.order_alphas, 2);
+    EXPECT_DOUBLE_EQ(h.alphas_ref, 0.1191);
+    EXPECT_DOUBLE_EQ(h.alphas_ref_q, 91.1876);
+    EXPECT_DOUBLE_EQ(h.lambda5, 0.251);
+    EXPECT_DOUBLE_EQ(h.charm_mass, 1.43);
+    EXPECT_DOUBLE_EQ(h.top_mass, 175.0);
+    EXPECT_DOUBLE_EQ(h.xmin, 1e-6);
+    EXPECT_DOUBLE_EQ(h.q2max, 1e9);
+    ASSERT_EQ(h.parameters.size(), 2u);
+    EXPECT_EQ(h.parameters[1].first, 3);
+    EXPECT_EQ(h.parameters[1].second, (std::vector<double>{0.118, 2.5}));
+    EXPECT_EQ(r.line(), 19);  // the section's first line is next
+}
+
+TEST(SetHeader, AbsentKeysTakeTheirDefaults) {
+    SetHeader h = parse("KELVOR-SET 1\nname: x\nbackend: h1\nsection\n");
+    EXPECT_EQ(h.order_alphas, 1);
+    EXPECT_DOUBLE_EQ(h.alphas_ref, 0.118);
+    EXPECT_TRUE(h.description.empty());
+}
+
+struct BadHeader {
+    const char* what;
+    const char* text;
+    const char* message;
+};
+
+class SetHeaderFaults : public ::testing::TestWithParam<BadHeader> {};
+
+TEST_P(SetHeaderFaults, StopWithFileLineAndProblem) {
+    kelvor::testing::StopsThrow stops;
+    kelvor::testing::CapturedOutput out;
+    EXPECT_THROW(parse(GetParam().text), kelvor::frame::Stopped);
+    EXPECT_NE(out.text().find(GetParam().message), std::string::npos) << out.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetHeaderFaults,
+    ::testing::Values(
+        BadHeader{"first line", "KELVOR-SET 2\nname: x\n", "test.set:1: not a set file"},
+        BadHeader{"empty file", "", "test.set: empty file"},
+        BadHeader{"unknown key", "KELVOR-SET 1\nname: x\ncolour: red\n",
+                  "test.set:3: unknown header key 'colour'"},
+        BadHeader{"missing value", "KELVOR-SET 1\nname:\n", "test.set:2: 'name' has no value"},
+        BadHeader{"bad number", "KELVOR-SET 1\nq2fit: 1.0x\n",
+                  "test.set:2: 'q2fit' expects a number, found '1.0x'"},
+        BadHeader{"bad integer", "KELVOR-SET 1\norder-pdf: 1.5\n",
+                  "test.set:2: 'order-pdf' expects an integer, found '1.5'"},
+        BadHeader{"too few numbers", "KELVOR-SET 1\nmasses: 1.4 4.75\n",
+                  "test.set:2: 'masses' expects 3 numbers, found 2"},
+        BadHeader{"reversed range", "KELVOR-SET 1\nx-range: 1.0 1e-6\n",
+                  "test.set:2: 'x-range' has its minimum above its maximum"},
+        BadHeader{"no key", "KELVOR-SET 1\njust words\n",
+                  "test.set:2: expected 'key: value', found 'just words'"},
+        BadHeader{"no section", "KELVOR-SET 1\nname: x\nbackend: h1\n",
+                  "test.set:4: the header ends without its 'section' line"},
+        BadHeader{"no name", "KELVOR-SET 1\nbackend: h1\nsection\n",
+                  "test.set: the header has no 'name'"},
+        BadHeader{"no backend", "KELVOR-SET 1\nname: x\nsection\n",
+                  "test.set: the header has no 'backend'"}),
+    [](const auto& info) {
+        std::string n = info.param.what;
+        for (char& c : n)
+            if (c == ' ') c = '_';
+        return n;
+    });
+
+}  // namespace

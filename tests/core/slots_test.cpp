@@ -1,0 +1,136 @@
+// Loading sets into slots through the public interface: name lookup, the
+// control block, members, and the faults that must stop with a clear message.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "kelvor/kelvor.h"
+#include "kelvor/kelvor.hpp"
+#include "tests/support/testing.hpp"
+#include "tools/set_writer.hpp"
+
+namespace {
+
+using kelvor::testing::TempDir;
+
+void load(int32_t nset, const std::string& name) {
+    initpdfsetbynamem(&nset, name.data(), name.size());
+}
+
+std::string small_h1_set(const TempDir& dir, const std::string& file, const std::string& name,
+                         int members) {
+    kelvor::tools::SetOptions options;
+    options.name = name;
+    options.members = members;
+    const std::string path = dir.file(file);
+    EXPECT_TRUE(kelvor::tools::write_set("h1", path, options));
+    return path;
+}
+
+TEST(Slots, LoadsByPathAndPublishesNameAndMembers) {
+    TempDir dir;
+    load(2, small_h1_set(dir, "a.set", "AVeryLongSetNameThatIsCut", 2));
+    EXPECT_EQ(std::string(NAME.name[1], 16), "AVeryLongSetName");
+    int32_t nset = 2, n = -1;
+    numberpdfm(&nset, &n);
+    EXPECT_EQ(n, 2);
+    int32_t mem = 2;
+    initpdfm(&nset, &mem);
+    int32_t iset = 0, got = -1;
+    getnset(&iset);
+    getnmem(&iset, &got);
+    EXPECT_EQ(iset, 2);
+    EXPECT_EQ(got, 2);
+}
+
+TEST(Slots, LooksUpABareNameInTheSetDirectory) {
+    TempDir dir;
+    small_h1_set(dir, "bare.set", "Bare", 0);
+    setenv("KELVOR_PDFSETS_PATH", dir.path().c_str(), 1);
+    EXPECT_EQ(KELVOR::pdfsetsPath(), dir.path().string());
+    EXPECT_EQ(KELVOR::pdfsetsIndexPath(), dir.path().string() + "/pdfsets.index");
+    // a blank-padded fixed-length name, as a Fortran caller passes it
+    std::string padded = "bare.set";
+    padded.resize(80, ' ');
+    initpdfsetbyname(padded.data(), padded.size());
+    EXPECT_EQ(std::string(NAME.name[0], 4), "Bare");
+    unsetenv("KELVOR_PDFSETS_PATH");
+}
+
+TEST(Paths, FollowThePrefixAndTheSetDirectoryName) {
+    setenv("KELVOR_PREFIX", "/opt/hep", 1);
+    unsetenv("KELVOR_PDFSETS_PATH");
+    EXPECT_EQ(KELVOR::prefixPath(), "/opt/hep");
+    EXPECT_EQ(KELVOR::pdfsetsPath(), "/opt/hep/share/kelvor/pdfsets");
+    EXPECT_EQ(KELVOR::pdfsetsIndexPath(), "/opt/hep/share/kelvor/pdfsets/pdfsets.index");
+}
+
+TEST(Control, SetzepparmKeepsTheVerbosityInWordNineteen) {
+    setzepparm("LOWKEY", 6);
+    EXPECT_EQ(std::string(zepcontrol.words[18], 20), "LOWKEY" + std::string(14, ' '));
+    EXPECT_EQ(std::string(zepcontrol.marker, 20), "commonblockinitdone ");
+}
+
+struct Fault {
+    const char* what;
+    void (*call)(const TempDir&);
+    const char* message;
+};
+
+class SlotFaults : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(SlotFaults, StopWithMessageAndStatusOne) {
+    TempDir dir;
+    KELVOR_EXPECT_STOP(GetParam().call(dir), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SlotFaults,
+    ::testing::Values(
+        Fault{"slot above three",
+              [](const TempDir& d) { load(4, small_h1_set(d, "s.set", "S", 0)); },
+              "slot 4 is outside 1..3"},
+        Fault{"slot zero",
+              [](const TempDir&) {
+                  int32_t nset = 0, mem = 0;
+                  initpdfm(&nset, &mem);
+              },
+              "slot 0 is outside 1..3"},
+        Fault{"missing file", [](const TempDir& d) { load(1, d.file("nowhere.set")); },
+              "nowhere.set"},
+        Fault{"unknown backend",
+              [](const TempDir& d) {
+                  load(1, d.write("u.set", "KELVOR-SET 1\nname: U\nbackend: nosuch\nsection\n"));
+              },
+              "u.set: unknown backend 'nosuch'"},
+        Fault{"member above nmem",
+              [](const TempDir& d) {
+                  load(1, small_h1_set(d, "m.set", "M", 2));
+                  int32_t nset = 1, mem = 3;
+                  initpdfm(&nset, &mem);
+              },
+              "initpdfm: member 3 is outside 0..2 of set M in slot 1"},
+        Fault{"negative member",
+              [](const TempDir& d) {
+                  load(1, small_h1_set(d, "m.set", "M", 2));
+                  int32_t mem = -1;
+                  initpdf(&mem);
+              },
+              "initpdf: member -1 is outside 0..2"},
+        Fault{"empty slot",
+              [](const TempDir&) {
+                  int32_t nset = 3;
+                  double x = 0.1, Q = 10, f[13];
+                  evolvepdfm(&nset, &x, &Q, f);
+              },
+              "evolvepdfm: slot 3 holds no set"}),
+    [](const auto& info) {
+        std::string n = info.param.what;
+        for (char& c : n)
+            if (c == ' ') c = '_';
+        return n;
+    });
+
+}  // namespace

@@ -1,0 +1,161 @@
+// h1read through the public interface: the counts it records, the member
+// limit, reading failures, and one store per slot.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "frame/message.hpp"
+#include "frame/stop.hpp"
+#include "kelvor/kelvor.h"
+#include "tests/fits/h1/h1_sets.hpp"
+
+namespace kelvor::h1test {
+namespace {
+
+bool exited_with_failure(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
+
+std::vector<std::string> lines_of(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\n";
+    return s;
+}
+
+// First line of the section (1-based line number in the file).
+int section_start(const std::vector<std::string>& lines) {
+    for (std::size_t n = 0; n < lines.size(); ++n)
+        if (lines[n] == "section") return static_cast<int>(n) + 2;
+    return -1;
+}
+
+TEST(H1Read, RecordsNmemAndNdefOfTheSlot) {
+    testing::TempDir dir;
+    load(2, write_model_set(dir, "counts.h1", 3, 1, {{"ndef", "7"}}));
+    EXPECT_EQ(NAME.nmem[1], 3);
+    EXPECT_EQ(NAME.ndef[1], 7);
+    std::int32_t slot = 2, n = -1;
+    numberpdfm(&slot, &n);
+    EXPECT_EQ(n, 3);
+}
+
+TEST(H1Read, HoldsTwentyErrorMembers) {
+    testing::TempDir dir;
+    const std::string path = write_model_set(dir, "twenty.h1", 20);
+    const H1Table t = parse_h1_file(path);
+    load(1, path);
+    select(1, 20);
+    const int i = 40, j = 30;
+    const Densities f = xf(1, std::exp(double(t.xl[i])), std::sqrt(double(t.q2[j])));
+    EXPECT_EQ(at(f, 0), double(t.value(20, 7, i, j)));
+    EXPECT_EQ(at(f, -2), double(t.value(20, 3, i, j)));
+}
+
+const char* const twenty_one_members =
+    "KELVOR-SET 1\nname: H1BIG\nbackend: h1\nsection\n21 0\n";
+
+TEST(H1Read, RefusesMoreThanTwentyErrorMembers) {
+    testing::TempDir dir;
+    const std::string path = dir.write("big.h1", twenty_one_members);
+    testing::CapturedOutput out;
+    testing::StopsThrow throws;
+    EXPECT_THROW(load(1, path), frame::Stopped);
+    EXPECT_EQ(out.text(),
+              " h1read: " + path + ": nmem = 21, but an H1 set holds members 0..20 only\n");
+}
+
+TEST(H1ReadDeathTest, MoreThanTwentyErrorMembersEndsWithStatusOne) {
+    testing::TempDir dir;
+    const std::string path = dir.write("big.h1", twenty_one_members);
+    EXPECT_EXIT(
+        {
+            frame::set_output(stderr);
+            load(1, path);
+        },
+        ::testing::ExitedWithCode(1), "nmem = 21, but an H1 set holds members 0..20 only");
+}
+
+TEST(H1ReadDeathTest, ReadingFailuresNameTheFileAndLine) {
+    testing::TempDir dir;
+    const std::vector<std::string> good = lines_of(write_model_set(dir, "good.h1", 1));
+    const int first = section_start(good);  // the "nmem ndef" line
+    ASSERT_GT(first, 0);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::string line;   // the line the message names (at the end of the file:
+                            // the last line or the one after it)
+        std::string found;
+    };
+    std::vector<Case> cases;
+    {   // the last member's gluon statement stops 100 lines short
+        auto lines = good;
+        lines.resize(lines.size() - 100);
+        const std::size_t n = lines.size();
+        cases.push_back({"truncated", lines,
+                         "(" + std::to_string(n) + "|" + std::to_string(n + 1) + ")",
+                         "end of file"});
+    }
+    {   // a field of member 0, flavour 3 that is not a number
+        auto lines = good;
+        const int at_line = first + 1 + 20 + 18 + 2 * 1720 + 5;
+        lines[static_cast<std::size_t>(at_line - 1)].replace(0, 13, "    1.2x3E+00");
+        cases.push_back({"not a number", lines, std::to_string(at_line), "'    1\\.2x3E\\+00'"});
+    }
+    {   // the Q^2 nodes end early
+        auto lines = good;
+        lines.resize(static_cast<std::size_t>(first + 20 + 10));
+        cases.push_back({"no densities", lines,
+                         "(" + std::to_string(first + 30) + "|" + std::to_string(first + 31) + ")",
+                         "end of file"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write("broken.h1", joined(c.lines));
+        EXPECT_EXIT(
+            {
+                frame::set_output(stderr);
+                load(1, path);
+            },
+            exited_with_failure,
+            path + ":" + c.line + ": expected .*" + c.found);
+    }
+}
+
+TEST(H1Read, SlotsKeepTheirOwnSets) {
+    testing::TempDir dir;
+    const std::string first = write_model_set(dir, "first.h1", 2);
+    const std::string second = write_model_set(dir, "second.h1", 0, 1,
+                                               {{"xmin", "1e-5"}, {"q2max", "1e4"}});
+    load(1, first);
+    select(1, 2);
+    const Densities before = xf(1, 0.01, 5.0);
+
+    load(2, second);
+    load(3, second);
+    const Densities other = xf(2, 0.01, 5.0);
+    EXPECT_NE(at(other, 0), at(before, 0));
+    EXPECT_EQ(xf(1, 0.01, 5.0), before) << "loading slots 2 and 3 changed slot 1";
+    EXPECT_EQ(xf(3, 0.01, 5.0), other);
+
+    // and reloading slot 1 with the other set replaces only slot 1
+    load(1, second);
+    EXPECT_EQ(xf(1, 0.01, 5.0), other);
+    load(2, first);
+    select(2, 2);
+    EXPECT_EQ(xf(2, 0.01, 5.0), before);
+    EXPECT_EQ(xf(1, 0.01, 5.0), other);
+}
+
+}  // namespace
+}  // namespace kelvor::h1test

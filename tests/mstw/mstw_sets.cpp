@@ -1,0 +1,57 @@
+#include "tests/mstw/mstw_sets.hpp"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "frame/message.hpp"
+#include "kelvor/kelvor.h"
+#include "tools/set_writer.hpp"
+
+namespace kelvor::testing {
+
+std::string write_mstw_set(const TempDir& dir, const std::string& name, const MstwSetSpec& spec) {
+    tools::SetOptions options;
+    options.name = name;
+    options.members = spec.members;
+    options.order_alphas = spec.order;
+    auto put = [&](const char* key, double v) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17g", v);
+        options.extra[key] = buf;
+    };
+    put("mcharm", spec.mcharm);
+    put("mbottom", spec.mbottom);
+    put("extra-flavours", spec.extra_flavours);
+    put("max-flavours", spec.max_flavours);
+    put("asymmetry", spec.asymmetry);
+    if (spec.alphas_q0) put("alphas-q0", *spec.alphas_q0);
+    const std::string path = dir.file(name + ".QXgrid");
+    if (!tools::write_set("mstw", path, options)) throw std::runtime_error("cannot write " + path);
+    return path;
+}
+
+void load_set(int nset, const std::string& path) {
+    std::int32_t n = nset;
+    initpdfsetbynamem(&n, path.data(), path.size());
+}
+
+void select_member(int nset, int member) {
+    std::int32_t n = nset, m = member;
+    initpdfm(&n, &m);
+}
+
+Densities evolve(int nset, double x, double Q) {
+    Densities d{};
+    std::int32_t n = nset;
+    evolvepdfphotonm(&n, &x, &Q, d.f.data(), &d.photon);
+    return d;
+}
+
+double alphas(int nset, double Q) {
+    std::int32_t n = nset;
+    return alphaspdfm(&n, &Q);
+}
+
+void messages_to_stderr() { frame::set_output(stderr); }
+
+}  // namespace kelvor::testing

@@ -1,0 +1,106 @@
+#include "tools/set_writer.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+
+namespace kelvor::tools {
+
+namespace {
+
+// The whole text as one number of type T, or an error naming the option.
+template <class T>
+T parse_option(const std::string& key, const std::string& text, const char* what) {
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    T value{};
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size())
+        throw std::invalid_argument("option --" + key + " expects " + what + ", found '" + text +
+                                    "'");
+    return value;
+}
+
+}  // namespace
+
+std::string SetOptions::option(const std::string& key, const std::string& fallback) const {
+    auto it = extra.find(key);
+    return it == extra.end() ? fallback : it->second;
+}
+
+double SetOptions::option(const std::string& key, double fallback) const {
+    auto it = extra.find(key);
+    return it == extra.end() ? fallback : parse_option<double>(key, it->second, "a number");
+}
+
+int SetOptions::option(const std::string& key, int fallback) const {
+    auto it = extra.find(key);
+    return it == extra.end() ? fallback : parse_option<int>(key, it->second, "an integer");
+}
+
+void SetHeader::set(std::string key, std::string value) {
+    for (auto& [k, v] : entries) {
+        if (k == key) {
+            v = std::move(value);
+            return;
+        }
+    }
+    entries.emplace_back(std::move(key), std::move(value));
+}
+
+void SetHeader::add(std::string key, std::string value) {
+    entries.emplace_back(std::move(key), std::move(value));
+}
+
+void SetFile::header(const SetHeader& header) {
+    line("KELVOR-SET 1");
+    for (const auto& [key, value] : header.entries) line(key + ": " + value);
+    line("section");
+}
+
+void SetFile::line(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), out_);
+    std::fputc('\n', out_);
+}
+
+bool write_set(const std::string& family, const std::string& path, const SetOptions& options,
+               const ReferenceModel& model) {
+    const Family* f = find_family(family);
+    if (!f) {
+        std::string known;
+        for (const Family& each : families()) known += " " + std::string(each.key);
+        std::fprintf(stderr, "kelvor-mkset: unknown family '%s' (known:%s)\n", family.c_str(),
+                     known.c_str());
+        return false;
+    }
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) {
+        std::fprintf(stderr, "kelvor-mkset: cannot write %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    bool ok = true;
+    try {
+        SetFile file(out);
+        f->write(model, options, file);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kelvor-mkset: %s: %s\n", path.c_str(), e.what());
+        ok = false;
+    }
+    if (std::ferror(out)) {
+        std::fprintf(stderr, "kelvor-mkset: writing %s failed\n", path.c_str());
+        ok = false;
+    }
+    if (std::fclose(out) != 0 && ok) {
+        std::fprintf(stderr, "kelvor-mkset: closing %s failed: %s\n", path.c_str(),
+                     std::strerror(errno));
+        ok = false;
+    }
+    // never leave half a set behind for a loader to stumble on
+    if (!ok) std::remove(path.c_str());
+    return ok;
+}
+
+}  // namespace kelvor::tools

@@ -1,0 +1,66 @@
+// The writer framework: a set file is our header followed by a family's
+// section, written line by line from the reference model. Each family adds
+// one writer function and one line in the family table (families.cpp).
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/model.hpp"
+
+namespace kelvor::tools {
+
+// What a writer is asked for; families read the options that concern them.
+struct SetOptions {
+    std::string name;                 // set name in the header (default: family key)
+    int members = 0;                  // highest member number (nmem)
+    int order_pdf = 1;
+    int order_alphas = 1;
+    // family-specific options from the command line, "--key=value"
+    std::map<std::string, std::string> extra;
+
+    std::string option(const std::string& key, const std::string& fallback) const;
+    double option(const std::string& key, double fallback) const;
+    int option(const std::string& key, int fallback) const;
+};
+
+// The header keys of a set file, written in order before "section".
+struct SetHeader {
+    std::vector<std::pair<std::string, std::string>> entries;
+    void set(std::string key, std::string value);  // replaces an earlier value
+    void add(std::string key, std::string value);  // repeatable keys (description, parameters)
+};
+
+// An open set file: the header, then section lines.
+class SetFile {
+public:
+    explicit SetFile(std::FILE* out) : out_(out) {}
+    void header(const SetHeader& header);   // writes "KELVOR-SET 1", the keys, "section"
+    void line(std::string_view text);       // one section line
+    std::FILE* stream() const { return out_; }
+
+private:
+    std::FILE* out_;
+};
+
+using FamilyWriter = void (*)(const ReferenceModel& model, const SetOptions& options,
+                              SetFile& file);
+
+struct Family {
+    std::string_view key;           // the backend key of the header
+    FamilyWriter write;
+    std::string_view summary;       // one line for --help
+};
+
+// The family table; nullptr for an unknown key.
+const Family* find_family(std::string_view key);
+const std::vector<Family>& families();
+
+// Writes a whole set to path; false (and a message on stderr) if it cannot.
+bool write_set(const std::string& family, const std::string& path,
+               const SetOptions& options, const ReferenceModel& model = {});
+
+}  // namespace kelvor::tools

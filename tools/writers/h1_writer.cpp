@@ -1,0 +1,138 @@
+// The H1 section: "nmem ndef", 100 x nodes as ln x, 86 Q^2 nodes in GeV^2,
+// then per member and density 8600 values with Q^2 outer and x inner, all in
+// five 13-character scientific fields per line with 5 digits after the point.
+//
+// Options: xmin (first x node, default 1e-4), xmax (last x node, default 1:
+// the last node is ln 1 = 0), q2min and q2max (first and last Q^2 node, GeV^2,
+// defaults 1 and 1e5), ndef (default 0). Both lattices are even in the logarithm.
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "frame/message.hpp"
+#include "tools/writers/writers.hpp"
+
+namespace kelvor::tools {
+
+namespace {
+
+constexpr int x_nodes = 100;
+constexpr int q2_nodes = 86;
+constexpr std::size_t densities = 8;  // dv, dbar, uv, ubar, s, c, b, g
+constexpr int fields_per_line = 5;
+// Below this a value is written as zero: it keeps every exponent to two
+// digits and every value a normal single-precision number.
+constexpr double smallest_written = 1e-30;
+
+std::string field(double v) {
+    std::string f = frame::field_es(std::fabs(v) < smallest_written ? 0.0 : v, 13, 5);
+    if (f.find('*') != std::string::npos)
+        throw std::invalid_argument("the value " + std::to_string(v) + " does not fit a field");
+    return f;
+}
+
+// Writes values five to a line.
+void write_values(SetFile& file, const std::vector<double>& values) {
+    std::string line;
+    int in_line = 0;
+    for (double v : values) {
+        line += field(v);
+        if (++in_line == fields_per_line) {
+            file.line(line);
+            line.clear();
+            in_line = 0;
+        }
+    }
+    if (in_line > 0) file.line(line);
+}
+
+// What the reader will take from the field for v: the densities are
+// evaluated at the nodes as written, not at the unrounded ones.
+double as_written(double v) { return std::strtod(field(v).c_str(), nullptr); }
+
+// count nodes even in the logarithm from lo to hi, as their logarithms
+std::vector<double> log_lattice(double lo, double hi, int count) {
+    std::vector<double> out(static_cast<std::size_t>(count));
+    const double a = std::log(lo), b = std::log(hi);
+    for (std::size_t n = 0; n < out.size(); ++n)
+        out[n] = a + (b - a) * static_cast<double>(n) / (count - 1);
+    out.back() = b;
+    return out;
+}
+
+// The eight stored densities at one point, in the file's flavour order.
+std::array<double, densities> h1_densities(const ReferenceModel& model, double x, double q2,
+                                           int member) {
+    const double dbar = model.xf(-1, x, q2, member);
+    const double ubar = model.xf(-2, x, q2, member);
+    return {model.xf(1, x, q2, member) - dbar, dbar, model.xf(2, x, q2, member) - ubar, ubar,
+            model.xf(3, x, q2, member),        model.xf(4, x, q2, member),
+            model.xf(5, x, q2, member),        model.xf(0, x, q2, member)};
+}
+
+std::string number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
+}
+
+}  // namespace
+
+void write_h1_set(const ReferenceModel& model, const SetOptions& options, SetFile& file) {
+    const double xmin = options.option("xmin", 1e-4);
+    const double xmax = options.option("xmax", 1.0);
+    const double q2min = options.option("q2min", 1.0);
+    const double q2max = options.option("q2max", 1e5);
+    const int ndef = options.option("ndef", 0);
+    if (options.members < 0 || options.members > 20)
+        throw std::invalid_argument("an H1 set holds members 0..20, not 0.." +
+                                    std::to_string(options.members));
+    if (!(0.0 < xmin && xmin < xmax && xmax <= 1.0))
+        throw std::invalid_argument("the x nodes need 0 < xmin < xmax <= 1");
+    if (!(0.0 < q2min && q2min < q2max && std::isfinite(q2max)))
+        throw std::invalid_argument("the Q^2 nodes need 0 < q2min < q2max");
+
+    std::vector<double> lnx = log_lattice(xmin, xmax, x_nodes);
+    std::vector<double> q2 = log_lattice(q2min, q2max, q2_nodes);
+    for (double& v : lnx) v = as_written(v);
+    for (double& v : q2) v = as_written(std::exp(v));
+
+    SetHeader header;
+    header.set("name", options.name.empty() ? "h1" : options.name);
+    header.set("backend", "h1");
+    header.add("description", "Synthetic H1-type grid set written by kelvor-mkset");
+    header.add("description", "from the reference model; not a fit to data.");
+    header.set("order-pdf", std::to_string(options.order_pdf));
+    header.set("order-alphas", std::to_string(options.order_alphas));
+    header.set("q2fit", number(q2.front()));
+    header.set("alphas-ref", number(model.alphas_mz) + " " + number(model.mz));
+    header.set("masses", number(model.charm_mass) + " " + number(model.bottom_mass) + " " +
+                             number(model.top_mass));
+    header.set("x-range", number(std::exp(lnx.front())) + " " + number(std::exp(lnx.back())));
+    header.set("q2-range", number(q2.front()) + " " + number(q2.back()));
+    file.header(header);
+
+    file.line(" " + std::to_string(options.members) + " " + std::to_string(ndef));
+    write_values(file, lnx);
+    write_values(file, q2);
+
+    // one member at a time: its eight tables, each written as one statement
+    std::array<std::vector<double>, densities> table;
+    for (auto& t : table) t.resize(lnx.size() * q2.size());
+    for (int m = 0; m <= options.members; ++m) {
+        std::size_t at = 0;
+        for (double node_q2 : q2) {
+            for (double node_lnx : lnx) {
+                const auto v = h1_densities(model, std::exp(node_lnx), node_q2, m);
+                for (std::size_t k = 0; k < densities; ++k) table[k][at] = v[k];
+                ++at;
+            }
+        }
+        for (const auto& t : table) write_values(file, t);
+    }
+}
+
+}  // namespace kelvor::tools
