@@ -43,6 +43,13 @@ double alphas(int nset, double* Q, const char* caller) {
     return s.backend->alfa(&q_in);
 }
 
+template <class... Args>
+void on_default_slot(const char* caller, void (*query)(int32_t*, Args*...), Args*... args) {
+    int32_t one = 1;
+    loaded_slot(one, caller);
+    query(&one, args...);
+}
+
 // Control words: verbosity words go into word 19, others into the first
 // blank word (or the word that already holds them).
 void record_control_word(const std::string& text) {
@@ -110,36 +117,13 @@ void evolvepdfphoton(double* x, double* Q, double* f, double* photon) {
 double alphaspdfm(int32_t* nset, double* Q) { return alphas(*nset, Q, "alphaspdfm"); }
 double alphaspdf(double* Q) { return alphas(1, Q, "alphaspdf"); }
 
-void getxmin(int32_t* mem, double* x) {
-    int32_t one = 1;
-    loaded_slot(1, "getxmin");
-    getxminm(&one, mem, x);
-}
-void getxmax(int32_t* mem, double* x) {
-    int32_t one = 1;
-    loaded_slot(1, "getxmax");
-    getxmaxm(&one, mem, x);
-}
-void getq2min(int32_t* mem, double* q2) {
-    int32_t one = 1;
-    loaded_slot(1, "getq2min");
-    getq2minm(&one, mem, q2);
-}
-void getq2max(int32_t* mem, double* q2) {
-    int32_t one = 1;
-    loaded_slot(1, "getq2max");
-    getq2maxm(&one, mem, q2);
-}
-void getorderpdf(int32_t* order) {
-    int32_t one = 1;
-    loaded_slot(1, "getorderpdf");
-    getorderpdfm(&one, order);
-}
-void getorderas(int32_t* order) {
-    int32_t one = 1;
-    loaded_slot(1, "getorderas");
-    getorderasm(&one, order);
-}
+// The default slot's answers to the per-slot queries.
+void getxmin(int32_t* mem, double* x) { on_default_slot("getxmin", getxminm, mem, x); }
+void getxmax(int32_t* mem, double* x) { on_default_slot("getxmax", getxmaxm, mem, x); }
+void getq2min(int32_t* mem, double* q2) { on_default_slot("getq2min", getq2minm, mem, q2); }
+void getq2max(int32_t* mem, double* q2) { on_default_slot("getq2max", getq2maxm, mem, q2); }
+void getorderpdf(int32_t* order) { on_default_slot("getorderpdf", getorderpdfm, order); }
+void getorderas(int32_t* order) { on_default_slot("getorderas", getorderasm, order); }
 void getlam4m(int32_t* nset, int32_t*, double* lambda4) {
     *lambda4 = loaded_slot(*nset, "getlam4m").header.lambda4;
 }

@@ -1,4 +1,4 @@
-// The set-file record reader (spec Part 1.1, "Set-file record reader").
+// The set-file record reader: free-format and fixed-layout read statements.
 //
 // Both modes work on the bytes of the content with std::from_chars. Each has a
 // fast path for the plain numbers that make up nearly all of a set file (a
@@ -8,8 +8,7 @@
 // result is the correctly rounded double or float of the decimal text (floats
 // are parsed as floats, never through a double).
 //
-// Where the gfortran runtime (the reference for the rules) and the
-// specification differ, the specification holds:
+// Where the gfortran runtime and our reading rules differ, our rules hold:
 // - a semicolon is not a value separator (gfortran 12 takes it as one);
 // - only the exponent letters E, e, D, d (or a sign alone) are taken; gfortran
 //   also takes Q; Infinity and NaN are not numbers here;
@@ -23,7 +22,7 @@
 //   ESw.d) without an exponent is divided by 10; gfortran does this for 1PEw.d
 //   but not for ESw.d.
 // A text field Aw with w larger than the item takes the rightmost characters
-// of the field, as Fortran does (the specification does not say which).
+// of the field, as Fortran does (our rules leave it open).
 #include "frame/reader.hpp"
 
 #include <algorithm>

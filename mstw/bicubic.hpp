@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "mstw/storage.hpp"
@@ -52,7 +53,8 @@ constexpr std::array<WeightRow, 16> iwt_rows = [] {
 }();
 
 // The bicubic sum of combinations first .. first + count - 1 of a cell at
-// (t, u): for i = 4 down to 1, r = r t + ((c(i,4) u + c(i,3)) u + c(i,2)) u + c(i,1).
+// (t, u): from r = 0, for i = 4 down to 1,
+// r = r t + ((c(i,4) u + c(i,3)) u + c(i,2)) u + c(i,1).
 template <int count>
 inline void cell_sum(const Cell& cell, int first, double t, double u, double* out) {
     double r[count];

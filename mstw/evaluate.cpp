@@ -31,10 +31,15 @@ Position position(const MemberView& v, double lx, double lq) {
 
 bool inside(Position p) { return p.n >= 1 && p.n <= x_cells && p.m >= 1 && p.m <= q_cells; }
 
+// Built for AVX2 as well as the baseline and chosen when the library loads:
+// only the width of the vector multiplications and additions differs, not
+// their results (no fused multiply-adds either way).
+__attribute__((target_clones("avx2", "default")))
 void bicubic(const MemberView& v, Position p, double lx, double lq, double* out) {
+    const Cell& cell = v.cells[std::size_t(p.n - 1) * q_cells + (p.m - 1)];
     const double t = (lx - v.xxl[p.n - 1]) / (v.xxl[p.n] - v.xxl[p.n - 1]);
     const double u = (lq - v.qql[p.m - 1]) / (v.qql[p.m] - v.qql[p.m - 1]);
-    cell_sum<np>(v.cells[std::size_t(p.n - 1) * q_cells + (p.m - 1)], 0, t, u, out);
+    cell_sum<np>(cell, 0, t, u, out);
 }
 
 // The bicubic value at an edge node coordinate (located afresh, as inside).

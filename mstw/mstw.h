@@ -44,6 +44,10 @@ double polderiv3(double* x1, double* x2, double* x3, double* y1, double* y2, dou
  * x cell n, Q^2 cell m. The grid values ff are ff[((m-1) * nx + n-1) * np + ip-1].
  * This backend's store has np = 12, nx = 64, nq = 48; the routines below take
  * those sizes. xxl and qql are the log10 x and the member's log10 Q^2 nodes. */
+/* interpolatemstwpdf and extrapolatemstwpdf evaluate alike: the bicubic value
+ * where the point locates inside the lattice, the continuation from the edge
+ * nodes below the first x node and above the last Q^2 node; any other point
+ * stops with "Error in ExtrapolateMSTWPDF". */
 void initialisemstwpdf(int32_t* ip, int32_t* np, int32_t* member, int32_t* nmem,
                        int32_t* nx, int32_t* nq, int32_t* nqc0, int32_t* nqb0,
                        double* xxl, double* qql, double* ff, double* cc);

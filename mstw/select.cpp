@@ -14,8 +14,6 @@ namespace {
 // Masses of order 1e10 GeV keep the heavier flavours out of the evolution.
 constexpr double inactive_charm = 8e9, inactive_bottom = 9e9, inactive_top = 1e10;
 
-}  // namespace
-
 // The masses handed to the alpha_s evolution for a member's maximum flavour
 // number (3, 4 or 5: read refuses the others).
 void choose_alphas_masses(const MemberParameters& p, SlotStore& s) {
@@ -23,6 +21,8 @@ void choose_alphas_masses(const MemberParameters& p, SlotStore& s) {
     s.mbottomsave = p.max_flavours >= 5 ? p.mBottom : inactive_bottom;
     s.mtopsave = inactive_top;
 }
+
+}  // namespace
 
 // Rebuilds the slot's alpha_s state from the member and the slot's masses.
 void prepare_alphas(const MemberParameters& p, SlotStore& s) {

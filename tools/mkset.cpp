@@ -17,7 +17,8 @@ void usage(std::FILE* out) {
                  "                    [--order-pdf=N] [--order-alphas=N] [--key=value ...]\n"
                  "Writes a synthetic set of FAMILY from the reference model to OUTFILE.\n"
                  "--members=N gives the highest member number (default 0: central only);\n"
-                 "further --key=value options go to the family writer.\n"
+                 "further --key=value options go to the family writer;\n"
+                 "--list prints the family keys alone.\n"
                  "families:\n");
     for (const auto& f : kelvor::tools::families())
         std::fprintf(out, "  %-8.*s %.*s\n", static_cast<int>(f.key.size()), f.key.data(),
@@ -46,6 +47,11 @@ int main(int argc, char** argv) {
         const std::string_view arg = argv[a];
         if (arg == "--help" || arg == "-h") {
             usage(stdout);
+            return 0;
+        }
+        if (arg == "--list") {  // the family keys, one a line, for scripts
+            for (const auto& f : kelvor::tools::families())
+                std::printf("%.*s\n", static_cast<int>(f.key.size()), f.key.data());
             return 0;
         }
         if (!arg.starts_with("--")) {

@@ -104,11 +104,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "test.set: the header has no 'name'"},
         BadHeader{"no backend", "KELVOR-SET 1\nname: x\nsection\n",
                   "test.set: the header has no 'backend'"}),
-    [](const auto& info) {
-        std::string n = info.param.what;
-        for (char& c : n)
-            if (c == ' ') c = '_';
-        return n;
-    });
+    kelvor::testing::CaseName{});
 
 }  // namespace

@@ -126,11 +126,6 @@ INSTANTIATE_TEST_SUITE_P(
                   evolvepdfm(&nset, &x, &Q, f);
               },
               "evolvepdfm: slot 3 holds no set"}),
-    [](const auto& info) {
-        std::string n = info.param.what;
-        for (char& c : n)
-            if (c == ' ') c = '_';
-        return n;
-    });
+    kelvor::testing::CaseName{});
 
 }  // namespace

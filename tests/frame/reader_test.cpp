@@ -1,11 +1,10 @@
-// Tests of the set-file record reader (spec Part 1.1, "Set-file record
-// reader"): the reading rules and their edge cases, the reading failures, and a
+// Tests of the set-file record reader: the reading rules and their edge cases, the reading failures, and a
 // differential test against the gfortran runtime (list-directed and formatted
 // READ of the same lines, tests/frame/reader/reader_reference.f90).
 //
-// Where gfortran and the specification differ the specification holds; those
-// cases are tested against the specification's rule in the tests named
-// *SpecificationOverGfortran* (see the notes there).
+// Where gfortran and our reading rules differ our rules hold; those cases are
+// tested against our rule in the tests named *RulesOverGfortran* (see the
+// notes there).
 #include "frame/reader.hpp"
 
 #include <gtest/gtest.h>
@@ -116,7 +115,7 @@ Layout layout_of(std::string_view f) {
 }
 
 // ---------------------------------------------------------------------------
-// The specification's edge cases.
+// The edge cases of the reading rules.
 
 TEST(ReaderSpecEdgeCases, TwoIntegersSkipTheWordsAfterThem) {
     Reader r = R("3 1 central member only\n7 8\n");
@@ -430,7 +429,7 @@ TEST(ReaderFree, Texts) {
         {"'ab',,cd\n", 2, {"ab", "zz", "cd"}},
         {"'a,b' '\"c' d\n", 3, {"a,b", "\"c ", "d  "}},
         {"x*y 2*3*4\n", 3, {"x*y", "3*4", "3*4"}},
-        {"a;b c d\n", 3, {"a;b", "c  ", "d  "}},  // not a separator (spec; gfortran 12 differs)
+        {"a;b c d\n", 3, {"a;b", "c  ", "d  "}},  // not a separator (gfortran 12 differs)
     };
     for (const Case& c : cases) {
         Reader r = R(c.text);
@@ -483,10 +482,10 @@ TEST(ReaderFixed, ScientificFieldsWithoutExponentAreDividedByTen) {
     EXPECT_EQ(w[1], 1.5);
 }
 
-TEST(ReaderFixed, SpecificationOverGfortranESFields) {
+TEST(ReaderFixed, RulesOverGfortranESFields) {
     // gfortran reads an ESw.d field without an exponent as written (1.5); the
-    // specification divides every field of a layout with one digit before the
-    // point (rule 6), so an ES layout gives 0.15 here.
+    // rules divide every field of a layout with one digit before the point
+    // that carries no exponent, so an ES layout gives 0.15 here.
     Reader r = R("       1.5\n");
     auto v = fixed_reals(r, layout_of("(ES10.4)"), 1);
     EXPECT_EQ(v[0], 0.15);
@@ -686,10 +685,10 @@ TEST(ReaderFailures, BadValues) {
     EXPECT_EQ(f.found, "'ab'cd");
 }
 
-TEST(ReaderFailures, SpecificationOverGfortranFree) {
+TEST(ReaderFailures, RulesOverGfortranFree) {
     // gfortran 12 takes a semicolon as a separator, Infinity and NaN as
     // numbers, Q as an exponent letter, and 1e400 as Infinity; the
-    // specification's syntax has none of these, and a value that does not fit
+    // reading rules have none of these, and a value that does not fit
     // its item is a reading failure.
     double a, b;
     ReadFailure f = free_failure("1;2\n", {item(a), item(b)});

@@ -2,6 +2,7 @@
 // fatal stops turned into exceptions.
 #pragma once
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,17 @@
         ::testing::ExitedWithCode(1), regex)
 
 namespace kelvor::testing {
+
+// A parameterised case's name from its `what` field, blanks turned into '_'.
+struct CaseName {
+    template <class Info>
+    std::string operator()(const Info& info) const {
+        std::string n = info.param.what;
+        for (char& c : n)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return n;
+    }
+};
 
 // A fresh directory under the system's temporary directory, removed at the end.
 class TempDir {
