@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -14,7 +15,7 @@
 #include <vector>
 
 #include "kelvor/kelvor.h"
-#include "mstw/mstw.h"
+#include "kelvor/mstw.h"
 #include "mstw/q2_nodes.hpp"
 #include "mstw/storage.hpp"
 #include "tools/set_writer.hpp"
@@ -30,11 +31,19 @@ namespace m = kelvor::mstw;
 
 constexpr int members = 40;  // nmem: a 41-member set
 
-// The 41-member set, written once into a temporary directory.
+std::filesystem::path bench_dir() {
+    return std::filesystem::temp_directory_path() / ("kelvor-mstw-bench-" + std::to_string(getpid()));
+}
+
+// The 41-member set, written once into a temporary directory removed at exit.
 const std::string& set_path() {
     static const std::string path = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("kelvor-mstw-bench-" + std::to_string(getpid()));
+        const auto dir = bench_dir();
         std::filesystem::create_directories(dir);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(bench_dir(), ec);
+        });
         std::string p = (dir / "bench41.QXgrid").string();
         kelvor::tools::SetOptions options;
         options.members = members;

@@ -18,6 +18,9 @@ struct Backend {
     double (*alfa)(double* Q);
     bool has_photon = false;
     bool member_from_name_block = false;        // NNPDF: NAME.mem is set before each call
+    // Frees what the backend holds for a slot, when a set of another family
+    // is loaded into it (nullptr: the backend holds nothing per slot).
+    void (*release)(std::int32_t* nset) = nullptr;
 };
 
 // The registered backends; nullptr for an unknown key.

@@ -50,6 +50,11 @@ void load_set(int nset, const std::string& name) {
     if (!backend)
         fail(reader.path() + ": unknown backend '" + header.backend + "'");
 
+    // The slot's previous family lets go of what it held there.
+    if (s.backend && s.backend != backend && s.backend->release) {
+        std::int32_t n = nset;
+        s.backend->release(&n);
+    }
     s.loaded = false;
     s.file = reader.path();
     s.header = std::move(header);

@@ -3,16 +3,12 @@
 namespace kelvor::core {
 
 extern const Backend h1_backend;
-#ifdef KELVOR_WITH_MSTW
 extern const Backend mstw_backend;
-#endif
 
 namespace {
 const Backend* const registered[] = {
     &h1_backend,
-#ifdef KELVOR_WITH_MSTW
     &mstw_backend,
-#endif
 };
 }  // namespace
 

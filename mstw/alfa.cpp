@@ -2,7 +2,7 @@
 // placeholder mass of an inactive flavour moves the masses above it, so the
 // flavour number never rises above the member's maximum.
 #include "mstw/alphas.hpp"
-#include "mstw/mstw.h"
+#include "kelvor/mstw.h"
 #include "mstw/storage.hpp"
 
 extern "C" void mstwalfa(double* alfas, double* Q) {

@@ -6,7 +6,7 @@
 
 #include "frame/message.hpp"
 #include "frame/stop.hpp"
-#include "mstw/mstw.h"
+#include "kelvor/mstw.h"
 
 extern "C" {
 mstw_colour_block colour;

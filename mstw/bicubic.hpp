@@ -54,7 +54,8 @@ constexpr std::array<WeightRow, 16> iwt_rows = [] {
 
 // The bicubic sum of combinations first .. first + count - 1 of a cell at
 // (t, u): from r = 0, for i = 4 down to 1,
-// r = r t + ((c(i,4) u + c(i,3)) u + c(i,2)) u + c(i,1).
+// r = r t + ((c(i,4) u + c(i,3)) u + c(i,2)) u + c(i,1), the additions taken
+// left to right as written: (r t + (...) u) + c(i,1).
 template <int count>
 inline void cell_sum(const Cell& cell, int first, double t, double u, double* out) {
     double r[count];

@@ -1,6 +1,7 @@
 // The MSTW backend as the core sees it.
 #include "core/backend.hpp"
-#include "mstw/mstw.h"
+#include "kelvor/mstw.h"
+#include "mstw/storage.hpp"
 
 namespace kelvor::core {
 
@@ -14,9 +15,11 @@ double alfa(double* Q) {
     mstwalfa(&alfas, Q);
     return alfas;
 }
+void release(std::int32_t* nset) { kelvor::mstw::set_slot_store(*nset, nullptr); }
 }  // namespace
 
 extern const Backend mstw_backend{"mstw", mstwread, init, mstwpdf, mstwevolve, alfa,
-                                  /*has_photon=*/true, /*member_from_name_block=*/false};
+                                  /*has_photon=*/true, /*member_from_name_block=*/false,
+                                  release};
 
 }  // namespace kelvor::core

@@ -6,7 +6,7 @@
 #include "frame/message.hpp"
 #include "frame/stop.hpp"
 #include "mstw/evaluate.hpp"
-#include "mstw/mstw.h"
+#include "kelvor/mstw.h"
 #include "mstw/q2_nodes.hpp"
 #include "mstw/storage.hpp"
 

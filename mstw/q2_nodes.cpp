@@ -5,6 +5,13 @@ namespace kelvor::mstw {
 NodeFault place_threshold_nodes(double mCharm, double mBottom, Q2Nodes& nodes) {
     auto& q = nodes.qq;
     auto qq = [&q](int i) -> double& { return q[i - 1]; };  // places counted from 1
+    // An upper node that lands exactly on a base node would leave a cell of no
+    // width (and derivatives that divide by zero): such a mass is refused too.
+    auto increasing = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            if (!(qq(i) < qq(i + 1))) return false;
+        return true;
+    };
     q = qqorig;
 
     const double mc2 = mCharm * mCharm;
@@ -28,6 +35,7 @@ NodeFault place_threshold_nodes(double mCharm, double mBottom, Q2Nodes& nodes) {
     }
     qq(nodes.nqc0) = mc2;
     qq(nodes.nqc0 + 1) = mc2 + threshold_gap;
+    if (!increasing(1, 8)) return NodeFault::charm;
 
     const double mb2 = mBottom * mBottom;
     if (qq(12) >= mb2 || mb2 + threshold_gap >= qq(17)) return NodeFault::bottom;
@@ -42,6 +50,7 @@ NodeFault place_threshold_nodes(double mCharm, double mBottom, Q2Nodes& nodes) {
     }
     qq(nodes.nqb0) = mb2;
     qq(nodes.nqb0 + 1) = mb2 + threshold_gap;
+    if (!increasing(12, 17)) return NodeFault::bottom;
     return NodeFault::none;
 }
 

@@ -13,7 +13,7 @@
 #include "kelvor/kelvor.h"
 #include "mstw/coefficients.hpp"
 #include "mstw/locate.hpp"
-#include "mstw/mstw.h"
+#include "kelvor/mstw.h"
 #include "mstw/q2_nodes.hpp"
 #include "mstw/storage.hpp"
 

@@ -4,7 +4,7 @@
 #include "frame/stop.hpp"
 #include "kelvor/kelvor.h"
 #include "mstw/alphas.hpp"
-#include "mstw/mstw.h"
+#include "kelvor/mstw.h"
 #include "mstw/storage.hpp"
 
 namespace kelvor::mstw {

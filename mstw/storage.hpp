@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "mstw/mstw.h"
+#include "kelvor/mstw.h"
 
 namespace kelvor::mstw {
 

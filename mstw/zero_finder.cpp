@@ -10,7 +10,7 @@
 #include <string>
 
 #include "frame/message.hpp"
-#include "mstw/mstw.h"
+#include "kelvor/mstw.h"
 
 namespace {
 

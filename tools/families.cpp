@@ -7,9 +7,7 @@ namespace kelvor::tools {
 const std::vector<Family>& families() {
     static const std::vector<Family> table = {
         {"h1", write_h1_set, "H1 grid: 100 x 86 nodes, eight densities, single precision"},
-#ifdef KELVOR_WITH_MSTW_WRITER
         {"mstw", write_mstw_set, "MSTW grid with heavy-quark threshold nodes"},
-#endif
     };
     return table;
 }

@@ -173,19 +173,12 @@ void ctqxbldat2(void);
 /* The cubic through four points (xa, ya) at x; *dy an error estimate. */
 void ctqxpolint4(double* xa, double* ya, int32_t* n, double* x, double* y, double* dy);
 
-/* ---- Backend operations ------------------------------------------------ */
-
-void h1read(int32_t* nset);
-void h1alfa(double* alfas, double* Q);
-void h1init(double* Eorder, double* Q2fit);
-void h1pdf(int32_t* mem);
-void h1evolve(double* x, double* Q, double* f);
-void alphah1(double* alfas, double* Q);
-void alphah1lo(double* alfas, double* Q);
-void alphah1nlo(double* alfas, double* Q);
-
 #ifdef __cplusplus
 }
 #endif
+
+/* The backends' own operations and routines. */
+#include "kelvor/h1.h"
+#include "kelvor/mstw.h"
 
 #endif /* KELVOR_KELVOR_H */

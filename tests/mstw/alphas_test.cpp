@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "kelvor/kelvor.h"
-#include "mstw/mstw.h"
+#include "kelvor/mstw.h"
 #include "tests/mstw/mstw_sets.hpp"
 
 namespace kelvor::testing {
@@ -81,8 +81,8 @@ class AlphasOrders : public AlphasTest, public ::testing::WithParamInterface<int
 
 TEST_P(AlphasOrders, FollowsTheFineStepSolutionOfTheTruncatedEquation) {
     const int order = GetParam();
-    MstwSetSpec spec{.mcharm = 1.4, .mbottom = 4.75, .order = order, .alphas_q0 = 0.5};
-    load_set(1, write_mstw_set(*dir_, "order" + std::to_string(order), spec));
+    MstwSetRecipe recipe{.mcharm = 1.4, .mbottom = 4.75, .order = order, .alphas_q0 = 0.5};
+    load_set(1, write_mstw_set(*dir_, "order" + std::to_string(order), recipe));
     const FineSolution fine{order, 1.4 * 1.4, 4.75 * 4.75, 0.5};
     // the closed form at order 0; otherwise 20 Runge-Kutta steps per stretch,
     // whose error grows with the length of the last stretch
@@ -104,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Orders, AlphasOrders, ::testing::Values(0, 1, 2, 3));
 
 TEST_F(AlphasTest, CountsAFlavourOnlyAboveItsThreshold) {
     // at order 2 the matching at a threshold is a step of 14/3 a^3
-    MstwSetSpec spec{.mcharm = 1.4, .mbottom = 4.75, .order = 2, .alphas_q0 = 0.5};
-    load_set(1, write_mstw_set(*dir_, "strict", spec));
+    MstwSetRecipe recipe{.mcharm = 1.4, .mbottom = 4.75, .order = 2, .alphas_q0 = 0.5};
+    load_set(1, write_mstw_set(*dir_, "strict", recipe));
     const double at_mass = alphas(1, 1.4), above = alphas(1, std::nextafter(1.4, 2.0));
     const double a = at_mass / four_pi;
     EXPECT_NEAR(above - at_mass, four_pi * 14.0 / 3 * a * a * a, 1e-6 * at_mass);
@@ -139,9 +139,9 @@ class PlaceholderMasses : public ::testing::TestWithParam<Placeholder> {};
 TEST_P(PlaceholderMasses, MoveAboveTheScale) {
     const Placeholder& p = GetParam();
     TempDir dir;
-    MstwSetSpec spec{.mcharm = 1.4, .mbottom = 4.75, .order = 1, .max_flavours = p.max_flavours,
+    MstwSetRecipe recipe{.mcharm = 1.4, .mbottom = 4.75, .order = 1, .max_flavours = p.max_flavours,
                      .alphas_q0 = 0.5};
-    load_set(1, write_mstw_set(dir, "placeholder", spec));
+    load_set(1, write_mstw_set(dir, "placeholder", recipe));
     const double below = alphas(1, 1e3);
     const double a = alphas(1, p.Q);
     EXPECT_DOUBLE_EQ(std::sqrt(asfthr.m2c), p.mc);
@@ -167,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AlphasStops, RefuseAnInputAlphasOutOfRangeAtSelection) {
     TempDir dir;
     for (double as0 : {0.019, 2.1}) {
-        MstwSetSpec spec{.alphas_q0 = as0};
-        const std::string path = write_mstw_set(dir, "range", spec);
+        MstwSetRecipe recipe{.alphas_q0 = as0};
+        const std::string path = write_mstw_set(dir, "range", recipe);
         EXPECT_EXIT({ messages_to_stderr(); load_set(1, path); }, ::testing::ExitedWithCode(1),
                     "alpha_s out of range. STOP\n");
     }

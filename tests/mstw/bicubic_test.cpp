@@ -8,7 +8,7 @@
 
 #include "mstw/bicubic.hpp"
 #include "mstw/locate.hpp"
-#include "mstw/mstw.h"
+#include "kelvor/mstw.h"
 #include "mstw/q2_nodes.hpp"
 
 namespace kelvor::mstw {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "frame/stop.hpp"
-#include "mstw/mstw.h"
+#include "kelvor/mstw.h"
 #include "mstw/storage.hpp"
 #include "tests/mstw/mstw_sets.hpp"
 #include "tests/mstw/reference_grid.hpp"
@@ -19,10 +19,10 @@ class EdgesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new TempDir;
-        spec_.mcharm = 1.4;
-        spec_.mbottom = 4.75;
-        path_ = write_mstw_set(*dir_, "edges", spec_);
-        reference_ = std::make_unique<ReferenceGrid>(path_, 0, spec_);
+        recipe_.mcharm = 1.4;
+        recipe_.mbottom = 4.75;
+        path_ = write_mstw_set(*dir_, "edges", recipe_);
+        reference_ = std::make_unique<ReferenceGrid>(path_, 0, recipe_);
     }
     static void TearDownTestSuite() {
         reference_.reset();
@@ -33,20 +33,22 @@ protected:
     static double file(int ip, int n, int m) { return reference_->ff(ip, n, m); }
 
     static TempDir* dir_;  // not a static object: a death test's exit must not remove it
-    static MstwSetSpec spec_;
+    static MstwSetRecipe recipe_;
     static std::string path_;
     static std::unique_ptr<ReferenceGrid> reference_;
 };
 TempDir* EdgesTest::dir_ = nullptr;
-MstwSetSpec EdgesTest::spec_;
+MstwSetRecipe EdgesTest::recipe_;
 std::string EdgesTest::path_;
 std::unique_ptr<ReferenceGrid> EdgesTest::reference_;
 
+// The last cell at t = 1 sums to the zero column up to rounding (about 1e-20
+// here; the densities at x = 0.975 are of order 1e-8).
 TEST_F(EdgesTest, GivesZeroAtXEqualOne) {
     for (double Q : {0.5, 1.0, 1.4, 10.0, 1e3, 1e5}) {
         const Densities d = evolve(1, 1.0, Q);
-        for (int k = -6; k <= 6; ++k) EXPECT_NEAR(d(k), 0.0, 1e-14) << "flavour " << k << ", Q " << Q;
-        EXPECT_NEAR(d.photon, 0.0, 1e-14) << "Q " << Q;
+        for (int k = -6; k <= 6; ++k) EXPECT_NEAR(d(k), 0.0, 1e-16) << "flavour " << k << ", Q " << Q;
+        EXPECT_NEAR(d.photon, 0.0, 1e-16) << "Q " << Q;
     }
 }
 
@@ -145,7 +147,7 @@ TEST_F(EdgesTest, IsContinuousAtQ2EqualOne) {
 TEST_F(EdgesTest, TakesAValueInsideAThresholdPairAtItsUpperNode) {
     const int n = 30;  // x = 0.15
     const double x = grid_x_nodes[n - 1];
-    for (auto [mass, lower] : {std::pair{spec_.mcharm, reference_->nqc0()}, std::pair{spec_.mbottom, reference_->nqb0()}}) {
+    for (auto [mass, lower] : {std::pair{recipe_.mcharm, reference_->nqc0()}, std::pair{recipe_.mbottom, reference_->nqb0()}}) {
         const double m2 = mass * mass;
         const Densities at_mass = evolve(1, x, mass);               // Q^2 = m^2: the lower node
         const Densities inside = evolve(1, x, std::sqrt(m2 + 5e-7));  // the upper node

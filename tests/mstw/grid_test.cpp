@@ -19,7 +19,7 @@ namespace {
 
 struct GridCase {
     const char* name;
-    MstwSetSpec spec;
+    MstwSetRecipe recipe;
 };
 
 // Every grid layout, and threshold pairs in each of their places.
@@ -38,16 +38,16 @@ protected:
     static void SetUpTestSuite() { dir_ = new TempDir; }
     static void TearDownTestSuite() { delete dir_; }
     void SetUp() override {
-        spec_ = GetParam().spec;
-        spec_.members = 1;
-        path_ = write_mstw_set(*dir_, GetParam().name, spec_);
+        recipe_ = GetParam().recipe;
+        recipe_.members = 1;
+        path_ = write_mstw_set(*dir_, GetParam().name, recipe_);
         load_set(1, path_);
         select_member(1, 1);
-        reference_ = std::make_unique<ReferenceGrid>(path_, 1, spec_);
+        reference_ = std::make_unique<ReferenceGrid>(path_, 1, recipe_);
     }
 
     static TempDir* dir_;  // not a static object: a death test's exit must not remove it
-    MstwSetSpec spec_;
+    MstwSetRecipe recipe_;
     std::string path_;
     std::unique_ptr<ReferenceGrid> reference_;
 };
@@ -108,7 +108,7 @@ TEST_P(GridTest, EvaluatesRandomPointsBitForBitInEveryRegion) {
 }
 
 TEST_P(GridTest, EvaluatesTheThresholdNeighbourhoodsBitForBit) {
-    for (double mass : {spec_.mcharm, spec_.mbottom}) {
+    for (double mass : {recipe_.mcharm, recipe_.mbottom}) {
         const double m2 = mass * mass;
         for (double dq2 : {-1e-3, -1e-9, 0.0, 2e-7, 5e-7, 9.9e-7, 1e-6, 1.1e-6, 1e-3}) {
             const double Q = std::sqrt(m2 + dq2);
@@ -121,7 +121,7 @@ TEST_P(GridTest, EvaluatesTheThresholdNeighbourhoodsBitForBit) {
 // At a node (t = u = 0) the bicubic value is the corner value itself. These
 // Q^2 nodes have exact square roots, so Q * Q lands on the node.
 TEST_P(GridTest, GivesTheFileValuesAtTheNodes) {
-    const bool photon = spec_.extra_flavours == 1, wide = spec_.order == 2;
+    const bool photon = recipe_.extra_flavours == 1, wide = recipe_.order == 2;
     for (int m : {1, 8, 18, 19, 22, 28, 36, 44}) {
         const double Q = std::sqrt(reference_->qq(m));
         ASSERT_EQ(Q * Q, reference_->qq(m));

@@ -9,22 +9,22 @@
 
 namespace kelvor::testing {
 
-std::string write_mstw_set(const TempDir& dir, const std::string& name, const MstwSetSpec& spec) {
+std::string write_mstw_set(const TempDir& dir, const std::string& name, const MstwSetRecipe& recipe) {
     tools::SetOptions options;
     options.name = name;
-    options.members = spec.members;
-    options.order_alphas = spec.order;
+    options.members = recipe.members;
+    options.order_alphas = recipe.order;
     auto put = [&](const char* key, double v) {
         char buf[40];
         std::snprintf(buf, sizeof buf, "%.17g", v);
         options.extra[key] = buf;
     };
-    put("mcharm", spec.mcharm);
-    put("mbottom", spec.mbottom);
-    put("extra-flavours", spec.extra_flavours);
-    put("max-flavours", spec.max_flavours);
-    put("asymmetry", spec.asymmetry);
-    if (spec.alphas_q0) put("alphas-q0", *spec.alphas_q0);
+    put("mcharm", recipe.mcharm);
+    put("mbottom", recipe.mbottom);
+    put("extra-flavours", recipe.extra_flavours);
+    put("max-flavours", recipe.max_flavours);
+    put("asymmetry", recipe.asymmetry);
+    if (recipe.alphas_q0) put("alphas-q0", *recipe.alphas_q0);
     const std::string path = dir.file(name + ".QXgrid");
     if (!tools::write_set("mstw", path, options)) throw std::runtime_error("cannot write " + path);
     return path;

@@ -10,7 +10,7 @@
 
 namespace kelvor::testing {
 
-struct MstwSetSpec {
+struct MstwSetRecipe {
     double mcharm = 1.4;
     double mbottom = 4.75;
     int order = 1;          // alpha_s order; 2 selects the wide layout
@@ -22,7 +22,7 @@ struct MstwSetSpec {
 };
 
 // Writes the set to dir/name and returns its path.
-std::string write_mstw_set(const TempDir& dir, const std::string& name, const MstwSetSpec& spec);
+std::string write_mstw_set(const TempDir& dir, const std::string& name, const MstwSetRecipe& recipe);
 
 // Loads a set file into a slot (member 0 selected).
 void load_set(int nset, const std::string& path);

@@ -57,6 +57,16 @@ TEST(ThresholdNodes, RefusesMassesOutsideTheirWindows) {
     EXPECT_EQ(place_threshold_nodes(1.4, 3.0, nodes), NodeFault::bottom);
     EXPECT_EQ(place_threshold_nodes(1.4, 6.4, nodes), NodeFault::bottom);
     EXPECT_EQ(place_threshold_nodes(1.4, 6.3, nodes), NodeFault::none);
+    // masses whose upper threshold node mq^2 + 1e-6 lands exactly on the base
+    // node 1.25, 12 or 26 GeV^2: the pair would leave a cell of no width
+    for (double mc : {1.1180335415362099, 1.7888541024913127}) {
+        ASSERT_TRUE(mc * mc + 1e-6 == 1.25 || mc * mc + 1e-6 == 3.2);
+        EXPECT_EQ(place_threshold_nodes(mc, 4.75, nodes), NodeFault::charm) << mc;
+    }
+    for (double mb : {3.4641014708001845, 5.0990194155347162}) {
+        ASSERT_TRUE(mb * mb + 1e-6 == 12.0 || mb * mb + 1e-6 == 26.0);
+        EXPECT_EQ(place_threshold_nodes(1.4, mb, nodes), NodeFault::bottom) << mb;
+    }
 }
 
 }  // namespace

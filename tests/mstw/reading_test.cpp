@@ -39,8 +39,8 @@ protected:
 };
 
 TEST_F(ReadingTest, ReadsEveryMemberAndItsHeader) {
-    MstwSetSpec spec{.mcharm = 1.2, .mbottom = 5.5, .max_flavours = 4, .members = 2};
-    load_set(2, write_mstw_set(dir_, "three", spec));
+    MstwSetRecipe recipe{.mcharm = 1.2, .mbottom = 5.5, .max_flavours = 4, .members = 2};
+    load_set(2, write_mstw_set(dir_, "three", recipe));
     EXPECT_EQ(NAME.nmem[1], 2);
     EXPECT_EQ(NAME.ndef[1], 0);
     for (int member = 0; member <= 2; ++member) {
@@ -57,8 +57,8 @@ TEST_F(ReadingTest, ReadsEveryMemberAndItsHeader) {
 }
 
 TEST_F(ReadingTest, AcceptsMoreThanFortyMembers) {
-    MstwSetSpec spec{.members = 42};
-    load_set(1, write_mstw_set(dir_, "many", spec));
+    MstwSetRecipe recipe{.members = 42};
+    load_set(1, write_mstw_set(dir_, "many", recipe));
     EXPECT_EQ(NAME.nmem[0], 42);
     select_member(1, 0);
     const double central = evolve(1, 0.1, 5.0)(2);
@@ -69,14 +69,14 @@ TEST_F(ReadingTest, AcceptsMoreThanFortyMembers) {
 
 struct Refusal {
     const char* name;
-    MstwSetSpec spec;
+    MstwSetRecipe recipe;
     const char* message;
 };
 
 class RefusedSets : public ReadingTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(RefusedSets, StopWithTheirMessage) {
-    const std::string path = write_mstw_set(dir_, GetParam().name, GetParam().spec);
+    const std::string path = write_mstw_set(dir_, GetParam().name, GetParam().recipe);
     EXPECT_EXIT({ messages_to_stderr(); load_set(1, path); }, ::testing::ExitedWithCode(1),
                 GetParam().message);
 }

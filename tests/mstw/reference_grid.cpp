@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "mstw/bicubic.hpp"
-#include "mstw/mstw.h"
+#include "kelvor/mstw.h"
 #include "mstw/q2_nodes.hpp"
 
 namespace kelvor::testing {
@@ -28,8 +28,8 @@ double d1(double (*d)(double*, double*, double*, double*, double*, double*), dou
 
 }  // namespace
 
-ReferenceGrid::ReferenceGrid(const std::string& path, int member, const MstwSetSpec& spec)
-    : spec_(spec), ff_(12 * 64 * 48, 0.0), cc_(std::size_t(12) * 63 * 47 * 16, 0.0) {
+ReferenceGrid::ReferenceGrid(const std::string& path, int member, const MstwSetRecipe& recipe)
+    : recipe_(recipe), ff_(12 * 64 * 48, 0.0), cc_(std::size_t(12) * 63 * 47 * 16, 0.0) {
     // the grid lines of the member, as text
     std::ifstream in(path);
     std::string line;
@@ -38,7 +38,7 @@ ReferenceGrid::ReferenceGrid(const std::string& path, int member, const MstwSetS
     for (int skip = 0; skip < member * (11 + 63 * 48) + 11; ++skip) std::getline(in, line);
 
     int taken[12], count = 0;
-    const bool wide = spec.order == 2, photon = spec.extra_flavours == 1;
+    const bool wide = recipe.order == 2, photon = recipe.extra_flavours == 1;
     for (int ip = 1; ip <= 9; ++ip) taken[count++] = ip;
     if (wide) taken[count++] = 10, taken[count++] = 11;
     if (photon) taken[count++] = 12;
@@ -50,7 +50,7 @@ ReferenceGrid::ReferenceGrid(const std::string& path, int member, const MstwSetS
         }
 
     mstw::Q2Nodes nodes;
-    if (mstw::place_threshold_nodes(spec.mcharm, spec.mbottom, nodes) != mstw::NodeFault::none)
+    if (mstw::place_threshold_nodes(recipe.mcharm, recipe.mbottom, nodes) != mstw::NodeFault::none)
         throw std::runtime_error("masses outside their windows");
     nqc0_ = nodes.nqc0;
     nqb0_ = nodes.nqb0;
@@ -156,7 +156,7 @@ double ReferenceGrid::extrapolate(int ip, double lx, double lq) const {
 
 Densities ReferenceGrid::evolve(double x, double Q) const {
     double qsq = Q * Q;
-    const double mc2 = spec_.mcharm * spec_.mcharm, mb2 = spec_.mbottom * spec_.mbottom;
+    const double mc2 = recipe_.mcharm * recipe_.mcharm, mb2 = recipe_.mbottom * recipe_.mbottom;
     if (mc2 < qsq && qsq < mc2 + 1e-6) qsq = mc2 + 1e-6;
     if (mb2 < qsq && qsq < mb2 + 1e-6) qsq = mb2 + 1e-6;
     const double lx = std::log10(x), lq = std::log10(qsq);

@@ -14,8 +14,8 @@ struct NoExtrapolationCase {};
 
 class ReferenceGrid {
 public:
-    // Member `member` of the set at path, written from spec.
-    ReferenceGrid(const std::string& path, int member, const MstwSetSpec& spec);
+    // Member `member` of the set at path, written from recipe.
+    ReferenceGrid(const std::string& path, int member, const MstwSetRecipe& recipe);
 
     double ff(int ip, int n, int m) const { return ff_[index(ip, n, m)]; }
     double qq(int m) const { return qq_[m - 1]; }
@@ -32,7 +32,7 @@ private:
     static int index(int ip, int n, int m) { return ((m - 1) * 64 + (n - 1)) * 12 + (ip - 1); }
     int locx(const double* t, int n, double v) const;
 
-    MstwSetSpec spec_;
+    MstwSetRecipe recipe_;
     std::vector<double> ff_;
     double xxl_[64], qq_[48], qql_[48];
     int nqc0_ = 0, nqb0_ = 0;

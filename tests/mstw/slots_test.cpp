@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "mstw/storage.hpp"
 #include "tests/mstw/mstw_sets.hpp"
+#include "tools/set_writer.hpp"
 
 namespace kelvor::testing {
 namespace {
@@ -54,6 +56,17 @@ TEST(Slots, AreIndependentInDensitiesAndAlphas) {
     EXPECT_EQ(alphas_of(1), alphas_alone);
     select_member(2, 2);
     EXPECT_EQ(alphas_of(2), alphas_two);
+}
+
+TEST(Slots, LetGoOfTheStoreWhenASetOfAnotherFamilyTakesTheSlot) {
+    TempDir dir;
+    load_set(3, write_mstw_set(dir, "mstw", {}));
+    ASSERT_NE(mstw::slot_store(3), nullptr);
+    tools::SetOptions h1;
+    h1.name = "H1";
+    ASSERT_TRUE(tools::write_set("h1", dir.file("h1.set"), h1));
+    load_set(3, dir.file("h1.set"));
+    EXPECT_EQ(mstw::slot_store(3), nullptr);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "mstw/mstw.h"
+#include "kelvor/mstw.h"
 #include "tests/support/testing.hpp"
 
 namespace kelvor::testing {
