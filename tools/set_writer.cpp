@@ -26,16 +26,19 @@ T parse_option(const std::string& key, const std::string& text, const char* what
 }  // namespace
 
 std::string SetOptions::option(const std::string& key, const std::string& fallback) const {
+    consulted.insert(key);
     auto it = extra.find(key);
     return it == extra.end() ? fallback : it->second;
 }
 
 double SetOptions::option(const std::string& key, double fallback) const {
+    consulted.insert(key);
     auto it = extra.find(key);
     return it == extra.end() ? fallback : parse_option<double>(key, it->second, "a number");
 }
 
 int SetOptions::option(const std::string& key, int fallback) const {
+    consulted.insert(key);
     auto it = extra.find(key);
     return it == extra.end() ? fallback : parse_option<int>(key, it->second, "an integer");
 }
@@ -85,6 +88,10 @@ bool write_set(const std::string& family, const std::string& path, const SetOpti
     try {
         SetFile file(out);
         f->write(model, options, file);
+        for (const auto& [key, value] : options.extra)
+            if (!options.consulted.count(key))
+                throw std::invalid_argument("the " + std::string(f->key) +
+                                            " writer has no option --" + key);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kelvor-mkset: %s: %s\n", path.c_str(), e.what());
         ok = false;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,8 @@ struct SetOptions {
     int order_alphas = 1;
     // family-specific options from the command line, "--key=value"
     std::map<std::string, std::string> extra;
+    // the extra keys a writer has asked for; any other is refused after writing
+    mutable std::set<std::string> consulted;
 
     std::string option(const std::string& key, const std::string& fallback) const;
     double option(const std::string& key, double fallback) const;

@@ -245,8 +245,11 @@ double h1_alfa(double* Q) {
     h1alfa(&alfas, Q);
     return alfas;
 }
+void h1_release(std::int32_t* nset) { store[slot_index(*nset, "h1release")] = H1Set{}; }
 }  // namespace
 
-extern const Backend h1_backend{"h1", h1read, h1_init, h1pdf, h1_evolve, h1_alfa};
+extern const Backend h1_backend{"h1",    h1read, h1_init, h1pdf, h1_evolve, h1_alfa,
+                                /*has_photon=*/false, /*member_from_name_block=*/false,
+                                h1_release};
 
 }  // namespace kelvor::core

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <stdexcept>
 
 #include "tests/support/testing.hpp"
@@ -18,6 +17,21 @@ std::vector<std::string> lines_of(const std::string& path) {
     std::vector<std::string> out;
     for (std::string line; std::getline(in, line);) out.push_back(line);
     return out;
+}
+
+// One to five fields " d.dddddE+dd", each with a blank or a minus first.
+bool holds_es13_5_fields(const std::string& line) {
+    if (line.empty() || line.size() % 13 != 0 || line.size() > 5 * 13) return false;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t at = 0; at < line.size(); at += 13) {
+        const std::string f = line.substr(at, 13);
+        if (f[0] != ' ' || (f[1] != ' ' && f[1] != '-') || !digit(f[2]) || f[3] != '.' ||
+            f[9] != 'E' || (f[10] != '+' && f[10] != '-') || !digit(f[11]) || !digit(f[12]))
+            return false;
+        for (std::size_t d = 4; d < 9; ++d)
+            if (!digit(f[d])) return false;
+    }
+    return true;
 }
 
 TEST(SetFile, WritesTheMarkerTheKeysInOrderAndTheSectionLine) {
@@ -68,6 +82,15 @@ TEST(WriteSet, FailsCleanlyAndLeavesNoFileBehind) {
         {"option not a number", "h1", dir.file("b.set"), {{"xmin", "small"}}, 0},
         {"x lattice beyond 1", "h1", dir.file("c.set"), {{"xmax", "2"}}, 0},
         {"too many members for H1", "h1", dir.file("d.set"), {}, 21},
+        // the backend reads every field in single precision
+        {"Q^2 nodes beyond single precision", "h1", dir.file("e.set"), {{"q2max", "1e40"}}, 0},
+        {"densities beyond single precision", "h1", dir.file("f.set"), {{"xmin", "1e-300"}}, 0},
+        {"a Q^2 node written as zero", "h1", dir.file("g.set"), {{"q2min", "1e-35"}}, 0},
+        {"x nodes equal as written", "h1", dir.file("h.set"),
+         {{"xmin", "0.5"}, {"xmax", "0.500001"}}, 0},
+        {"Q^2 nodes equal as written", "h1", dir.file("i.set"),
+         {{"q2min", "100"}, {"q2max", "100.001"}}, 0},
+        {"an option the family does not have", "h1", dir.file("j.set"), {{"q2mx", "1e6"}}, 0},
     };
     for (const Case& c : cases) {
         o.extra = c.extra;
@@ -105,9 +128,8 @@ TEST(H1Writer, WritesTheSectionInFiveThirteenCharacterFieldsWithExponents) {
         EXPECT_EQ(lines[n + 2 + 19].substr(52), l.last_x_node);
         EXPECT_EQ(lines[n + 2 + 20 + 17].size(), 13u);
         // every field carries its exponent, so none is read divided by ten
-        const std::regex field(R"(( [ -][0-9]\.[0-9]{5}E[+-][0-9]{2}){1,5})");
         for (std::size_t k = n + 2; k < lines.size(); ++k)
-            ASSERT_TRUE(std::regex_match(lines[k], field)) << "line " << k + 1 << ": " << lines[k];
+            ASSERT_TRUE(holds_es13_5_fields(lines[k])) << "line " << k + 1 << ": " << lines[k];
     }
 }
 

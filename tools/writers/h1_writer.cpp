@@ -5,9 +5,15 @@
 // Options: xmin (first x node, default 1e-4), xmax (last x node, default 1:
 // the last node is ln 1 = 0), q2min and q2max (first and last Q^2 node, GeV^2,
 // defaults 1 and 1e5), ndef (default 0). Both lattices are even in the logarithm.
+//
+// The backend takes every field into single precision. A value that does not
+// fit there, or a lattice whose nodes as read do not rise strictly (a cell of
+// no width), is refused rather than written into a set that cannot be used.
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,12 +32,21 @@ constexpr int fields_per_line = 5;
 // Below this a value is written as zero: it keeps every exponent to two
 // digits and every value a normal single-precision number.
 constexpr double smallest_written = 1e-30;
+// The largest six-digit decimal within single precision; a larger value is
+// refused, since the backend could not read it.
+constexpr double largest_written = 3.40282e38;
+
+std::string number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
+}
 
 std::string field(double v) {
-    std::string f = frame::field_es(std::fabs(v) < smallest_written ? 0.0 : v, 13, 5);
-    if (f.find('*') != std::string::npos)
-        throw std::invalid_argument("the value " + std::to_string(v) + " does not fit a field");
-    return f;
+    if (!(std::fabs(v) <= largest_written))
+        throw std::invalid_argument("the value " + number(v) +
+                                    " does not fit a single-precision field");
+    return frame::field_es(std::fabs(v) < smallest_written ? 0.0 : v, 13, 5);
 }
 
 // Writes values five to a line.
@@ -53,6 +68,23 @@ void write_values(SetFile& file, const std::vector<double>& values) {
 // evaluated at the nodes as written, not at the unrounded ones.
 double as_written(double v) { return std::strtod(field(v).c_str(), nullptr); }
 
+// What the backend holds for the field of v: the decimal in single precision.
+float as_read(double v) { return std::strtof(field(v).c_str(), nullptr); }
+
+// Nodes as the backend holds them (Q^2 nodes by their single-precision
+// logarithms) must be finite and rise strictly.
+void require_rising(const std::vector<double>& written, bool logarithm, const char* what) {
+    float previous = -std::numeric_limits<float>::infinity();
+    for (double v : written) {
+        const float node = logarithm ? std::log(as_read(v)) : as_read(v);
+        if (!std::isfinite(node) || !(node > previous))
+            throw std::invalid_argument(std::string("the ") + what +
+                                        " nodes, written in six digits and read in single "
+                                        "precision, are not all finite and strictly rising");
+        previous = node;
+    }
+}
+
 // count nodes even in the logarithm from lo to hi, as their logarithms
 std::vector<double> log_lattice(double lo, double hi, int count) {
     std::vector<double> out(static_cast<std::size_t>(count));
@@ -71,12 +103,6 @@ std::array<double, densities> h1_densities(const ReferenceModel& model, double x
     return {model.xf(1, x, q2, member) - dbar, dbar, model.xf(2, x, q2, member) - ubar, ubar,
             model.xf(3, x, q2, member),        model.xf(4, x, q2, member),
             model.xf(5, x, q2, member),        model.xf(0, x, q2, member)};
-}
-
-std::string number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.10g", v);
-    return buf;
 }
 
 }  // namespace
@@ -99,6 +125,8 @@ void write_h1_set(const ReferenceModel& model, const SetOptions& options, SetFil
     std::vector<double> q2 = log_lattice(q2min, q2max, q2_nodes);
     for (double& v : lnx) v = as_written(v);
     for (double& v : q2) v = as_written(std::exp(v));
+    require_rising(lnx, false, "x");
+    require_rising(q2, true, "Q^2");
 
     SetHeader header;
     header.set("name", options.name.empty() ? "h1" : options.name);
