@@ -41,7 +41,7 @@ struct LineCase {
     std::string expected;  // without the line end
 };
 
-TEST(FreeFormatLine, ItemsAreSeparatedByOneBlankAndTextsAreJoined) {
+TEST(MessageFreeFormatLine, ItemsAreSeparatedByOneBlankAndTextsAreJoined) {
     const std::vector<LineCase> cases = {
         {"one text", [](Message& m) { m.text("abc"); }, " abc"},
         {"two texts", [](Message& m) { m.text("abc").text("def"); }, " abcdef"},
@@ -63,7 +63,7 @@ TEST(FreeFormatLine, ItemsAreSeparatedByOneBlankAndTextsAreJoined) {
     }
 }
 
-TEST(FreeFormatLine, RealTakes25CharactersFixedOrScientific) {
+TEST(MessageFreeFormatLine, RealTakes25CharactersFixedOrScientific) {
     const struct {
         double v;
         const char* expected;
@@ -100,7 +100,7 @@ struct FieldCase {
     const char* expected;
 };
 
-TEST(FixedLayoutField, AsTheFortranEditDescriptors) {
+TEST(MessageFixedLayoutField, AsTheFortranEditDescriptors) {
     const FieldCase cases[] = {
         // Fw.d: ties to even on the exact binary value, optional leading zero,
         // the sign of negative values that round to zero, asterisks on overflow
@@ -181,7 +181,7 @@ std::string unbracket(const std::string& line) {
 }
 #endif
 
-TEST(FortranRuntime, WritesTheSameLinesAndFields) {
+TEST(MessageFortranRuntime, WritesTheSameLinesAndFields) {
 #ifndef KELVOR_MESSAGE_REFERENCE
     GTEST_SKIP() << "gfortran was not found when the build was configured; "
                     "the comparison with the Fortran runtime needs it";

@@ -117,7 +117,7 @@ Layout layout_of(std::string_view f) {
 // ---------------------------------------------------------------------------
 // The edge cases of the reading rules.
 
-TEST(ReaderSpecEdgeCases, TwoIntegersSkipTheWordsAfterThem) {
+TEST(ReaderEdgeCases, TwoIntegersSkipTheWordsAfterThem) {
     Reader r = R("3 1 central member only\n7 8\n");
     std::int32_t a = 0, b = 0;
     r.free_items(a, b);
@@ -130,7 +130,7 @@ TEST(ReaderSpecEdgeCases, TwoIntegersSkipTheWordsAfterThem) {
     EXPECT_TRUE(r.at_end());
 }
 
-TEST(ReaderSpecEdgeCases, SixItemsTakeTheRealsFromTheNextLine) {
+TEST(ReaderEdgeCases, SixItemsTakeTheRealsFromTheNextLine) {
     Reader r = R("'MSTW 2008' grid nnlo 68cl\n0.1171 91.1876 ignored\nnext\n");
     Chars a(10), b(4), c(4), d(6);
     double x = 0, y = 0;
@@ -145,7 +145,7 @@ TEST(ReaderSpecEdgeCases, SixItemsTakeTheRealsFromTheNextLine) {
     EXPECT_EQ(next(r), "next");
 }
 
-TEST(ReaderSpecEdgeCases, NoItemsSkipExactlyOneLineEvenAnEmptyOne) {
+TEST(ReaderEdgeCases, NoItemsSkipExactlyOneLineEvenAnEmptyOne) {
     Reader r = R("\n\nheader 1 2\n\n5\n6\nlast\n");
     r.skip_line();  // the first empty line
     EXPECT_EQ(r.line(), 2);
@@ -161,7 +161,7 @@ TEST(ReaderSpecEdgeCases, NoItemsSkipExactlyOneLineEvenAnEmptyOne) {
     EXPECT_EQ(next(r), "last");
 }
 
-TEST(ReaderSpecEdgeCases, DExponentInBothModes) {
+TEST(ReaderEdgeCases, DExponentInBothModes) {
     Reader r = R("1.5D-03 1.5d-03\n     1.5D-03     1.5d-03\n");
     double a = 0, b = 0;
     r.free_items(a, b);
@@ -172,7 +172,7 @@ TEST(ReaderSpecEdgeCases, DExponentInBothModes) {
     EXPECT_EQ(v[1], 0.0015);
 }
 
-TEST(ReaderSpecEdgeCases, TwelveFieldsAShortLineAndSixtyFourItems) {
+TEST(ReaderEdgeCases, TwelveFieldsAShortLineAndSixtyFourItems) {
     auto line = [](int from, int count) {
         std::string s;
         char b[32];
