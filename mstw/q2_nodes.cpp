@@ -5,11 +5,13 @@ namespace kelvor::mstw {
 NodeFault place_threshold_nodes(double mCharm, double mBottom, Q2Nodes& nodes) {
     auto& q = nodes.qq;
     auto qq = [&q](int i) -> double& { return q[i - 1]; };  // places counted from 1
-    // An upper node that lands exactly on a base node would leave a cell of no
-    // width (and derivatives that divide by zero): such a mass is refused too.
+    // A node that lands on its neighbour would leave a cell of no width (and
+    // derivatives that divide by zero): such a mass is refused too. The lattice
+    // is in log10 Q^2, so the nodes must differ there: an mq^2 an ulp above a
+    // base node can share its log10.
     auto increasing = [&](int from, int to) {
         for (int i = from; i < to; ++i)
-            if (!(qq(i) < qq(i + 1))) return false;
+            if (!(runtime_log10(qq(i)) < runtime_log10(qq(i + 1)))) return false;
         return true;
     };
     q = qqorig;

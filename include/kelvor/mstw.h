@@ -31,7 +31,7 @@ void mstwalfa(double* alfas, double* Q);
 /* ---- Grid routines ----------------------------------------------------- */
 
 /* The cell of *value in the increasing table[0..*n-1], counted from 1: 1 on the
- * first node, n-1 on the last, 0 below, n above (and for NaN). */
+ * first node, n-1 on the last, 0 below (and for NaN), n above. */
 int32_t mstwlocx(double* table, int32_t* n, double* value);
 /* Derivative of the parabola through (x1,y1), (x2,y2), (x3,y3) at x1, x2, x3. */
 double polderiv1(double* x1, double* x2, double* x3, double* y1, double* y2, double* y3);

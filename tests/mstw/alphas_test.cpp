@@ -102,6 +102,44 @@ TEST_P(AlphasOrders, FollowsTheFineStepSolutionOfTheTruncatedEquation) {
 
 INSTANTIATE_TEST_SUITE_P(Orders, AlphasOrders, ::testing::Values(0, 1, 2, 3));
 
+// An order below 0 passes the checks (only one above 3 stops) and neither
+// evolves nor matches: alpha_s keeps its input value at every scale.
+TEST_F(AlphasTest, KeepsTheInputValueAtAnOrderBelowZero) {
+    MstwSetRecipe recipe{.mcharm = 1.4, .mbottom = 4.75, .order = -1, .alphas_q0 = 0.5};
+    load_set(1, write_mstw_set(*dir_, "order_minus_1", recipe));
+    for (double Q : {0.5, 1.0, 1.4, 3.0, 91.1876, 1e6})
+        EXPECT_NEAR(alphas(1, Q), 0.5, 1e-15) << "Q = " << Q;
+}
+
+// The matching across a threshold, a + sum over k <= order of a^(k+1) times
+// sum over m <= k of cmc(k, m) l^m, with the coefficients written as fractions.
+// The log terms enter only when mu_r differs from mu_f, never through pdf.
+TEST(ThresholdMatching, AddsTheTermsOfEachOrderWithTheirLogarithms) {
+    const double ln2 = std::log(2.0);
+    for (int32_t order = 0; order <= 3; ++order) {
+        double fr2 = 1, r0 = 1, as0 = 0.3, mc = 1.4, mb = 4.75, mt = 175;
+        mstwinitalphasr0(&order, &fr2, &r0, &as0, &mc, &mb, &mt);
+        for (int32_t nf = 3; nf <= 5; ++nf)
+            for (double l : {0.0, 0.7, -1.3}) {
+                const double c[4][4] = {
+                    {0, 0, 0, 0},
+                    {0, 2.0 / 3, 0, 0},
+                    {14.0 / 3, 38.0 / 3, 4.0 / 9, 0},
+                    {80507.0 / 432 * zeta3 + 58933.0 / 1944 + 128.0 / 3 * zeta2 * (1 + ln2 / 3) -
+                         64.0 / 9 * (zeta2 + 2479.0 / 3456) * nf,
+                     8941.0 / 27 - 409.0 / 27 * nf, 511.0 / 9, 8.0 / 27}};
+                double a = 0.2, want = a;  // large, so that every term shows
+                for (int k = 1; k <= order; ++k) {
+                    double sum = 0;
+                    for (int m = 0; m <= k; ++m) sum += c[k][m] * std::pow(l, m);
+                    want += std::pow(a, k + 1) * sum;
+                }
+                EXPECT_NEAR(asnf1(&a, &l, &nf), want, 1e-14 * std::fabs(want))
+                    << "order " << order << ", nf " << nf << ", l " << l;
+            }
+    }
+}
+
 TEST_F(AlphasTest, CountsAFlavourOnlyAboveItsThreshold) {
     // at order 2 the matching at a threshold is a step of 14/3 a^3
     MstwSetRecipe recipe{.mcharm = 1.4, .mbottom = 4.75, .order = 2, .alphas_q0 = 0.5};
@@ -197,7 +235,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{1, 4.01, 0.5, 0.3, 1.4, 4.75, 175, "Too low mu_r for VFNS evolution. STOP\n"},
                       BadInput{1, 1, 1.5, 0.3, 1.4, 4.75, 175, "Too high mu_0 for VFNS evolution. STOP\n"},
                       BadInput{1, 1, 1, 0.3, 5.0, 4.75, 175, "Wrong charm-bottom mass hierarchy. STOP\n"},
-                      BadInput{1, 1, 1, 0.3, 1.4, 200, 175, "Wrong bottom-top mass hierarchy. STOP\n"}));
+                      BadInput{1, 1, 1, 0.3, 1.4, 200, 175, "Wrong bottom-top mass hierarchy. STOP\n"},
+                      // several faults at once: the first check in order speaks
+                      BadInput{4, 5, 3, 3.0, 5.0, 4.75, 1, "Specified order in a_s too high. STOP\n"},
+                      BadInput{1, 5, 3, 3.0, 5.0, 4.75, 1, "Too low mu_r for VFNS evolution. STOP\n"},
+                      BadInput{1, 1, 3, 3.0, 2.0, 4.75, 1, "Too high mu_0 for VFNS evolution. STOP\n"},
+                      BadInput{1, 1, 1, 3.0, 5.0, 4.75, 1, "alpha_s out of range. STOP\n"},
+                      BadInput{1, 1, 1, 0.3, 5.0, 4.75, 1, "Wrong charm-bottom mass hierarchy. STOP\n"}));
 
 // Above the charm mass the input is found by a root search at R0 = 1/sqrt(FR2).
 TEST(AlphasRootSearch, ReproducesTheGivenValueAtTheGivenScale) {

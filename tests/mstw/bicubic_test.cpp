@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "mstw/bicubic.hpp"
 #include "mstw/locate.hpp"
@@ -71,6 +72,66 @@ TEST(ThreePointDerivatives, AreExactForAParabola) {
     EXPECT_NEAR(polderiv2(&x1, &x2, &x3, &y1, &y2, &y3), -2 + x2, 1e-14);
     EXPECT_NEAR(polderiv3(&x1, &x2, &x3, &y1, &y2, &y3), -2 + x3, 1e-14);
 }
+
+// Grid values that are a biquadratic in (log10 x, log10 Q^2) on each side of the
+// two thresholds, a different one on each side, with a jump across each pair.
+// Parabolas through three nodes of one side give exact derivatives, so the
+// bicubic cells reproduce each side's function everywhere, unless a derivative
+// reaches across a pair, the weights, corner order or coefficient places are
+// wrong. With the charm pair at nodes 2, 3 only a chord fits below it: there the
+// function is linear in log10 Q^2.
+struct Sides {
+    double mcharm, mbottom;
+};
+
+class Coefficients : public ::testing::TestWithParam<Sides> {};
+
+TEST_P(Coefficients, ReproduceAPiecewiseBiquadraticWithoutReachingAcrossAThreshold) {
+    Q2Nodes nodes;
+    ASSERT_EQ(place_threshold_nodes(GetParam().mcharm, GetParam().mbottom, nodes), NodeFault::none);
+    int32_t nqc0 = nodes.nqc0, nqb0 = nodes.nqb0;
+    double X[nx], L[nq];
+    for (int n = 0; n < nx; ++n) X[n] = xxl()[n];
+    for (int m = 0; m < nq; ++m) L[m] = std::log10(nodes.qq[m]);
+    struct Biquadratic {
+        double x0, x1, x2, l0, l1, l2;
+        double operator()(double lx, double lq) const {
+            return (x0 + x1 * lx + x2 * lx * lx) * (l0 + l1 * lq + l2 * lq * lq);
+        }
+    };
+    const Biquadratic below{1.0, -0.3, 0.05, 2.0, 0.7, nqc0 == 2 ? 0.0 : -0.4},
+        between{0.8, 0.2, -0.04, 1.5, -0.3, 0.12}, above{-0.5, 0.25, 0.03, 0.9, 0.4, -0.03};
+    auto side = [&](int m) -> const Biquadratic& {  // of node m, from 1
+        return m <= nqc0 ? below : m <= nqb0 ? between : above;
+    };
+    std::vector<double> ff(std::size_t{np} * nx * nq, 0.0);
+    for (int m = 1; m <= nq; ++m)
+        for (int n = 1; n <= nx; ++n)
+            ff[(std::size_t(m - 1) * nx + (n - 1)) * np] = side(m)(X[n - 1], L[m - 1]);
+    std::vector<Cell> cells(cells_per_member);
+    int32_t ip = 1, np_ = np, member = 0, nmem = 0, nx_ = nx, nq_ = nq;
+    double* cc = &cells[0].c[0][0];
+    initialisemstwpdf(&ip, &np_, &member, &nmem, &nx_, &nq_, &nqc0, &nqb0, X, L, ff.data(), cc);
+
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> fraction(0.0, 1.0);
+    for (int m = 1; m < nq; ++m) {
+        if (m == nqc0 || m == nqb0) continue;  // the cell inside a pair joins two sides
+        for (int n = 1; n < nx; ++n)
+            for (int k = 0; k < 3; ++k) {
+                double lx = X[n - 1] + fraction(random) * (X[n] - X[n - 1]);
+                double lq = L[m - 1] + fraction(random) * (L[m] - L[m - 1]);
+                const double want = side(m)(lx, lq);
+                EXPECT_NEAR(interpolatemstwpdf(&ip, &np_, &member, &nmem, &lx, &lq, &nx_, &nq_, X, L, cc),
+                            want, 1e-11 * (1 + std::fabs(want)))
+                    << "cell (" << n << ", " << m << "), nqc0 " << nqc0 << ", nqb0 " << nqb0;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ThresholdPlaces, Coefficients,
+                         ::testing::Values(Sides{1.1, 3.4}, Sides{1.2, 4.75}, Sides{1.4, 5.5},
+                                           Sides{1.7, 4.75}, Sides{1.9, 3.4}));
 
 TEST(Locate, FollowsTheNodeConventions) {
     double t[5] = {0, 1, 2, 3, 4};

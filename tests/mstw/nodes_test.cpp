@@ -67,6 +67,17 @@ TEST(ThresholdNodes, RefusesMassesOutsideTheirWindows) {
         ASSERT_TRUE(mb * mb + 1e-6 == 12.0 || mb * mb + 1e-6 == 26.0);
         EXPECT_EQ(place_threshold_nodes(1.4, mb, nodes), NodeFault::bottom) << mb;
     }
+    // masses whose lower threshold node mq^2 lies an ulp or so above the base
+    // node 3.2 or 12 GeV^2: the nodes differ, their log10 do not, and the lattice
+    // (in log10 Q^2) would again have a cell of no width
+    struct SameLog { double mc, mb, node; NodeFault fault; };
+    for (SameLog c : {SameLog{1.7888543819998319, 4.75, 3.2, NodeFault::charm},
+                      SameLog{1.4, 3.4641016151377548, 12.0, NodeFault::bottom}}) {
+        const double m2 = c.fault == NodeFault::charm ? c.mc * c.mc : c.mb * c.mb;
+        ASSERT_GT(m2, c.node);
+        ASSERT_EQ(runtime_log10(m2), runtime_log10(c.node));
+        EXPECT_EQ(place_threshold_nodes(c.mc, c.mb, nodes), c.fault) << c.mc << " " << c.mb;
+    }
 }
 
 }  // namespace

@@ -89,6 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"charm_2_0", {.mcharm = 2.0}, "Error in MSTWevolve: invalid mCharm = +2\\.0000000000000000"},
         Refusal{"bottom_3_0", {.mbottom = 3.0}, "Error in MSTWevolve: invalid mBottom = +3\\.0000000000000000"},
         Refusal{"bottom_6_4", {.mbottom = 6.4}, "Error in MSTWevolve: invalid mBottom = +6\\.40000000000000"},
+        // mq^2 just above a base node with the same log10: a cell of no width
+        Refusal{"charm_log_on_node", {.mcharm = 1.7888543819998319},
+                "Error in MSTWevolve: invalid mCharm = +1\\.78885438199983"},
+        Refusal{"bottom_log_on_node", {.mbottom = 3.4641016151377548},
+                "Error in MSTWevolve: invalid mBottom = +3\\.46410161513775"},
         Refusal{"extra_2", {.extra_flavours = 2}, "Error in MSTWevolve: invalid nExtraFlavours = +2\n"},
         Refusal{"flavours_6", {.max_flavours = 6},
                 "Error in MSTWevolve: invalid maximum number of flavours = +6\n"},
