@@ -68,6 +68,28 @@ void SetFile::line(std::string_view text) {
     std::fputc('\n', out_);
 }
 
+std::string format_number(double v) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc{} ? std::string(buf, end) : std::to_string(v);
+}
+
+SetHeader model_header(const ReferenceModel& model, const SetOptions& options,
+                       std::string_view backend, std::string_view kind) {
+    SetHeader header;
+    header.set("name", options.name.empty() ? std::string(backend) : options.name);
+    header.set("backend", std::string(backend));
+    header.add("description", "Synthetic " + std::string(kind) + " set written by kelvor-mkset");
+    header.add("description", "from the reference model; not a fit to data.");
+    header.set("order-pdf", std::to_string(options.order_pdf));
+    header.set("order-alphas", std::to_string(options.order_alphas));
+    header.set("alphas-ref", format_number(model.alphas_mz) + " " + format_number(model.mz));
+    header.set("masses", format_number(model.charm_mass) + " " +
+                             format_number(model.bottom_mass) + " " +
+                             format_number(model.top_mass));
+    return header;
+}
+
 bool write_set(const std::string& family, const std::string& path, const SetOptions& options,
                const ReferenceModel& model) {
     const Family* f = find_family(family);

@@ -37,6 +37,16 @@ struct SetHeader {
     void add(std::string key, std::string value);  // repeatable keys (description, parameters)
 };
 
+// A number as a header or label value: the shortest text that reads back
+// as the same double.
+std::string format_number(double v);
+
+// The header keys every family writes alike: name (default: the backend key),
+// backend, a description saying what kind of synthetic set it is, the orders,
+// and the model's alpha_s and masses. The writer adds its ranges and q2fit.
+SetHeader model_header(const ReferenceModel& model, const SetOptions& options,
+                       std::string_view backend, std::string_view kind);
+
 // An open set file: the header, then section lines.
 class SetFile {
 public:

@@ -15,9 +15,7 @@ namespace {
 
 using kelvor::testing::TempDir;
 
-void load(int32_t nset, const std::string& name) {
-    initpdfsetbynamem(&nset, name.data(), name.size());
-}
+using kelvor::testing::load_set;
 
 std::string small_h1_set(const TempDir& dir, const std::string& file, const std::string& name,
                          int members) {
@@ -31,7 +29,7 @@ std::string small_h1_set(const TempDir& dir, const std::string& file, const std:
 
 TEST(Slots, LoadsByPathAndPublishesNameAndMembers) {
     TempDir dir;
-    load(2, small_h1_set(dir, "a.set", "AVeryLongSetNameThatIsCut", 2));
+    load_set(2, small_h1_set(dir, "a.set", "AVeryLongSetNameThatIsCut", 2));
     EXPECT_EQ(std::string(NAME.name[1], 16), "AVeryLongSetName");
     int32_t nset = 2, n = -1;
     numberpdfm(&nset, &n);
@@ -90,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SlotFaults,
     ::testing::Values(
         Fault{"slot above three",
-              [](const TempDir& d) { load(4, small_h1_set(d, "s.set", "S", 0)); },
+              [](const TempDir& d) { load_set(4, small_h1_set(d, "s.set", "S", 0)); },
               "slot 4 is outside 1..3"},
         Fault{"slot zero",
               [](const TempDir&) {
@@ -98,23 +96,23 @@ INSTANTIATE_TEST_SUITE_P(
                   initpdfm(&nset, &mem);
               },
               "slot 0 is outside 1..3"},
-        Fault{"missing file", [](const TempDir& d) { load(1, d.file("nowhere.set")); },
+        Fault{"missing file", [](const TempDir& d) { load_set(1, d.file("nowhere.set")); },
               "nowhere.set"},
         Fault{"unknown backend",
               [](const TempDir& d) {
-                  load(1, d.write("u.set", "KELVOR-SET 1\nname: U\nbackend: nosuch\nsection\n"));
+                  load_set(1, d.write("u.set", "KELVOR-SET 1\nname: U\nbackend: nosuch\nsection\n"));
               },
               "u.set: unknown backend 'nosuch'"},
         Fault{"member above nmem",
               [](const TempDir& d) {
-                  load(1, small_h1_set(d, "m.set", "M", 2));
+                  load_set(1, small_h1_set(d, "m.set", "M", 2));
                   int32_t nset = 1, mem = 3;
                   initpdfm(&nset, &mem);
               },
               "initpdfm: member 3 is outside 0..2 of set M in slot 1"},
         Fault{"negative member",
               [](const TempDir& d) {
-                  load(1, small_h1_set(d, "m.set", "M", 2));
+                  load_set(1, small_h1_set(d, "m.set", "M", 2));
                   int32_t mem = -1;
                   initpdf(&mem);
               },

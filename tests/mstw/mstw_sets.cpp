@@ -30,16 +30,6 @@ std::string write_mstw_set(const TempDir& dir, const std::string& name, const Ms
     return path;
 }
 
-void load_set(int nset, const std::string& path) {
-    std::int32_t n = nset;
-    initpdfsetbynamem(&n, path.data(), path.size());
-}
-
-void select_member(int nset, int member) {
-    std::int32_t n = nset, m = member;
-    initpdfm(&n, &m);
-}
-
 Densities evolve(int nset, double x, double Q) {
     Densities d{};
     std::int32_t n = nset;

@@ -24,9 +24,6 @@ struct MstwSetRecipe {
 // Writes the set to dir/name and returns its path.
 std::string write_mstw_set(const TempDir& dir, const std::string& name, const MstwSetRecipe& recipe);
 
-// Loads a set file into a slot (member 0 selected).
-void load_set(int nset, const std::string& path);
-void select_member(int nset, int member);
 
 struct Densities {
     std::array<double, 13> f;  // flavours -6..6

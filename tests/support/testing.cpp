@@ -7,6 +7,7 @@
 
 #include "frame/message.hpp"
 #include "frame/stop.hpp"
+#include "kelvor/kelvor.h"
 
 namespace kelvor::testing {
 
@@ -48,6 +49,16 @@ std::string CapturedOutput::text() {
     s.resize(got);
     std::fseek(file_, 0, SEEK_END);
     return s;
+}
+
+void load_set(int nset, const std::string& path) {
+    std::int32_t n = nset;
+    initpdfsetbynamem(&n, path.data(), path.size());
+}
+
+void select_member(int nset, int member) {
+    std::int32_t n = nset, m = member;
+    initpdfm(&n, &m);
 }
 
 namespace {

@@ -68,6 +68,11 @@ private:
     std::FILE* previous_;
 };
 
+// Loads a set file into a slot (member 0 selected), and selects a member,
+// through the public slot interface.
+void load_set(int nset, const std::string& path);
+void select_member(int nset, int member);
+
 // While alive, a fatal stop throws kelvor::frame::Stopped instead of exiting.
 class StopsThrow {
 public:

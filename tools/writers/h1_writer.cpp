@@ -36,15 +36,9 @@ constexpr double smallest_written = 1e-30;
 // refused, since the backend could not read it.
 constexpr double largest_written = 3.40282e38;
 
-std::string number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.10g", v);
-    return buf;
-}
-
 std::string field(double v) {
     if (!(std::fabs(v) <= largest_written))
-        throw std::invalid_argument("the value " + number(v) +
+        throw std::invalid_argument("the value " + format_number(v) +
                                     " does not fit a single-precision field");
     return frame::field_es(std::fabs(v) < smallest_written ? 0.0 : v, 13, 5);
 }
@@ -128,19 +122,11 @@ void write_h1_set(const ReferenceModel& model, const SetOptions& options, SetFil
     require_rising(lnx, false, "x");
     require_rising(q2, true, "Q^2");
 
-    SetHeader header;
-    header.set("name", options.name.empty() ? "h1" : options.name);
-    header.set("backend", "h1");
-    header.add("description", "Synthetic H1-type grid set written by kelvor-mkset");
-    header.add("description", "from the reference model; not a fit to data.");
-    header.set("order-pdf", std::to_string(options.order_pdf));
-    header.set("order-alphas", std::to_string(options.order_alphas));
-    header.set("q2fit", number(q2.front()));
-    header.set("alphas-ref", number(model.alphas_mz) + " " + number(model.mz));
-    header.set("masses", number(model.charm_mass) + " " + number(model.bottom_mass) + " " +
-                             number(model.top_mass));
-    header.set("x-range", number(std::exp(lnx.front())) + " " + number(std::exp(lnx.back())));
-    header.set("q2-range", number(q2.front()) + " " + number(q2.back()));
+    SetHeader header = model_header(model, options, "h1", "H1-type grid");
+    header.set("q2fit", format_number(q2.front()));
+    header.set("x-range",
+               format_number(std::exp(lnx.front())) + " " + format_number(std::exp(lnx.back())));
+    header.set("q2-range", format_number(q2.front()) + " " + format_number(q2.back()));
     file.header(header);
 
     file.line(" " + std::to_string(options.members) + " " + std::to_string(ndef));

@@ -43,12 +43,6 @@ std::string field(double v) {
 }
 
 // The shortest text that reads back as the same double.
-std::string number(double v) {
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc{} ? std::string(buf, end) : std::to_string(v);
-}
-
 // The twelve stored combinations at one node.
 std::array<double, m::np> combinations(const ReferenceModel& model, double asymmetry, double x,
                                        double q2, int member) {
@@ -88,17 +82,8 @@ void write_mstw_set(const ReferenceModel& reference, const SetOptions& options, 
     const int order = options.order_alphas;
     if (options.members < 0) throw std::invalid_argument("nmem must not be negative");
 
-    SetHeader header;
-    header.set("name", options.name.empty() ? "mstw" : options.name);
-    header.set("backend", "mstw");
-    header.add("description", "Synthetic MSTW-type grid set written by kelvor-mkset");
-    header.add("description", "from the reference model; not a fit to data.");
-    header.set("order-pdf", std::to_string(options.order_pdf));
-    header.set("order-alphas", std::to_string(order));
+    SetHeader header = model_header(model, options, "mstw", "MSTW-type grid");
     header.set("q2fit", "1");
-    header.set("alphas-ref", number(model.alphas_mz) + " " + number(model.mz));
-    header.set("masses", number(model.charm_mass) + " " + number(model.bottom_mass) + " " +
-                             number(model.top_mass));
     header.set("x-range", "1e-06 1");
     header.set("q2-range", "1 1e+09");
     file.header(header);
@@ -119,10 +104,10 @@ void write_mstw_set(const ReferenceModel& reference, const SetOptions& options, 
                   ", member " + std::to_string(member));
         file.line("Member parameters:");
         file.line("Scales: Q0 Q2fit = 1 1");
-        file.line("mCharm (GeV) = " + number(model.charm_mass));
-        file.line("mBottom (GeV) = " + number(model.bottom_mass));
-        file.line("alphaS(Q0) Q0=1GeV = " + number(alphas_q0));
-        file.line("alphaS(MZ) MZ=" + number(model.mz) + "GeV = " + number(alphas_mz));
+        file.line("mCharm (GeV) = " + format_number(model.charm_mass));
+        file.line("mBottom (GeV) = " + format_number(model.bottom_mass));
+        file.line("alphaS(Q0) Q0=1GeV = " + format_number(alphas_q0));
+        file.line("alphaS(MZ) MZ=" + format_number(model.mz) + "GeV = " + format_number(alphas_mz));
         file.line("alphaS: order nflavours = " + std::to_string(order) + " " +
                   std::to_string(max_flavours));
         file.line("nExtraFlavours: photon = " + std::to_string(extra_flavours));

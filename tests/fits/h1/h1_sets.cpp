@@ -9,19 +9,14 @@
 
 #include "frame/message.hpp"
 #include "kelvor/kelvor.h"
+#include "tests/support/testing.hpp"
 #include "tools/set_writer.hpp"
 
 namespace kelvor::h1test {
 
-void load(int slot, const std::string& path) {
-    std::int32_t n = slot;
-    initpdfsetbynamem(&n, path.c_str(), path.size());
-}
+void load(int slot, const std::string& path) { testing::load_set(slot, path); }
 
-void select(int slot, int member) {
-    std::int32_t n = slot, m = member;
-    initpdfm(&n, &m);
-}
+void select(int slot, int member) { testing::select_member(slot, member); }
 
 Densities xf(int slot, double x, double Q) {
     Densities f;
