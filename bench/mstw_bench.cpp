@@ -163,7 +163,8 @@ long resident_bytes() {
 
 // Loading the 41-member set into slot 2; the counters give its size and the
 // memory the slot holds (the resident growth is measured on the first load,
-// into an empty slot).
+// into an empty slot). The time and MB/s are wall-clock, the CPU time that of
+// the whole process.
 void BM_mstwread_41_members(benchmark::State& state) {
     const std::string& path = set_path();
     const double file_bytes = double(std::filesystem::file_size(path));
@@ -186,4 +187,8 @@ void BM_mstwread_41_members(benchmark::State& state) {
 BENCHMARK(BM_mstwevolve_inside);
 BENCHMARK(BM_mstwevolve_below_q2_1);
 BENCHMARK(BM_evolvepdfphotonm_inside);
-BENCHMARK(BM_mstwread_41_members)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_mstwread_41_members)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();

@@ -55,20 +55,20 @@ constexpr std::array<WeightRow, 16> iwt_rows = [] {
 // The bicubic sum of combinations first .. first + count - 1 of a cell at
 // (t, u): from r = 0, for i = 4 down to 1,
 // r = r t + ((c(i,4) u + c(i,3)) u + c(i,2)) u + c(i,1), the additions taken
-// left to right as written: (r t + (...) u) + c(i,1).
+// left to right as written: (r t + (...) u) + c(i,1). Written out over i, so that
+// the loop over the combinations is straight-line code on each (vectorised, with
+// every r in a register).
 template <int count>
-inline void cell_sum(const Cell& cell, int first, double t, double u, double* out) {
-    double r[count];
-    for (int p = 0; p < count; ++p) r[p] = 0.0;
-    for (int i = 3; i >= 0; --i) {
-        const double* c1 = cell.c[4 * i] + first;
-        const double* c2 = cell.c[4 * i + 1] + first;
-        const double* c3 = cell.c[4 * i + 2] + first;
-        const double* c4 = cell.c[4 * i + 3] + first;
-        for (int p = 0; p < count; ++p)
-            r[p] = r[p] * t + ((c4[p] * u + c3[p]) * u + c2[p]) * u + c1[p];
+inline void cell_sum(const Cell& cell, int first, double t, double u, double* __restrict out) {
+    const auto& c = cell.c;
+    for (int p = first; p < first + count; ++p) {
+        double r = 0.0;
+        r = r * t + ((c[15][p] * u + c[14][p]) * u + c[13][p]) * u + c[12][p];  // i = 4
+        r = r * t + ((c[11][p] * u + c[10][p]) * u + c[9][p]) * u + c[8][p];    // i = 3
+        r = r * t + ((c[7][p] * u + c[6][p]) * u + c[5][p]) * u + c[4][p];      // i = 2
+        r = r * t + ((c[3][p] * u + c[2][p]) * u + c[1][p]) * u + c[0][p];      // i = 1
+        out[p - first] = r;
     }
-    for (int p = 0; p < count; ++p) out[p] = r[p];
 }
 
 }  // namespace kelvor::mstw

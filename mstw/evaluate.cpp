@@ -9,12 +9,6 @@
 
 namespace kelvor::mstw {
 
-MemberView member_view(const SlotStore& store, int member) {
-    const MemberLattice& lattice = store.lattices[member];
-    return {xxl().data(), &x_index(), lattice.qql.data(), &lattice.q_index,
-            store.member_cells(member)};
-}
-
 namespace {
 
 int locate_in(const double* t, int n, const CellIndex* index, double v) {

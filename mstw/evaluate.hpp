@@ -2,6 +2,7 @@
 // bicubic value inside the lattice, the extrapolation rules outside it.
 #pragma once
 
+#include "mstw/locate.hpp"
 #include "mstw/storage.hpp"
 
 namespace kelvor::mstw {
@@ -14,7 +15,14 @@ struct MemberView {
     const Cell* cells;
 };
 
-MemberView member_view(const SlotStore& store, int member);
+// inline: every evolve call makes one
+inline MemberView member_view(const SlotStore& store, int member) {
+    static const double* const x_nodes = xxl().data();
+    static const CellIndex* const x_nodes_index = &x_index();
+    const MemberLattice& lattice = store.lattices[member];
+    return {x_nodes, x_nodes_index, lattice.qql.data(), &lattice.q_index,
+            store.member_cells(member)};
+}
 
 // out[ip - 1] for ip = 1..12. Inside the lattice (cells 1..63 in x, 1..47 in
 // Q^2 as located) the bicubic value; below the first x node, above the last Q^2

@@ -81,20 +81,21 @@ LineLayout line_layout(const MemberParameters& p) {
     return {9, {0, 1, 2, 3, 4, 5, 6, 7, 8}};
 }
 
-// The grid values ff[(m * nx + n) * np + ip], all zero at x = 1.
-void read_grid(frame::Reader& in, const MemberParameters& p, std::vector<double>& ff) {
+// The grid values of every node, all zero at x = 1.
+void read_grid(frame::Reader& in, const MemberParameters& p, MemberGrid& grid) {
     const LineLayout layout = line_layout(p);
     const frame::Layout fields = frame::Layout::scientific(layout.count, 12, 5);
     double line[np];
-    std::fill(ff.begin(), ff.end(), 0.0);
-    for (int n = 0; n < x_cells; ++n)
-        for (int m = 0; m < nq; ++m) {
+    for (int n = 1; n <= nx; ++n)
+        for (int m = 1; m <= nq; ++m) {
+            double* node = grid.values(n, m);
+            std::fill(node, node + np, 0.0);
+            if (n == nx) continue;
             frame::ReadFailure failure;
             if (!in.try_fixed(fields, std::span<double>(line, layout.count), &failure)) {
                 frame::message().text("Error in MSTWevolve reading file").emit();
                 in.fail(failure);
             }
-            double* node = &ff[(std::size_t(m) * nx + n) * np];
             for (int k = 0; k < layout.count; ++k) node[layout.combination[k]] = line[k];
         }
 }
@@ -112,14 +113,30 @@ void check_member(const MemberParameters& p, Q2Nodes& nodes) {
         stop_with("Error in MSTWevolve: invalid maximum number of flavours = ", p.max_flavours);
 }
 
-template <class T>
-std::unique_ptr<T[]> allocate(std::size_t count) {
-    try {
-        return std::make_unique_for_overwrite<T[]>(count);
-    } catch (const std::bad_alloc&) {
-        frame::allocation_failed();
+// The coefficients of a member, computed as soon as its grid is read. One
+// grid work area serves every member in turn.
+class CoefficientFill {
+public:
+    CoefficientFill() {
+        try {
+            grid_ = std::make_unique<MemberGrid>();
+        } catch (const std::bad_alloc&) {
+            frame::allocation_failed();
+        }
     }
-}
+
+    // The grid to read the next member into.
+    MemberGrid& next_grid() { return *grid_; }
+
+    // The coefficients of the member just read into next_grid() into its cells.
+    void fill(const double* xxl, const MemberLattice& lattice, Cell* cells) {
+        fill_member_coefficients(*grid_, xxl, lattice.qql.data(), lattice.nqc0, lattice.nqb0,
+                                 cells);
+    }
+
+private:
+    std::unique_ptr<MemberGrid> grid_;
+};
 
 }  // namespace
 
@@ -138,13 +155,8 @@ void read_section(int nset, frame::Reader& in) {
     } catch (const std::bad_alloc&) {
         frame::allocation_failed();
     }
-    store->cells = allocate<Cell>(members * cells_per_member);
-    std::vector<double> ff;
-    try {
-        ff.resize(std::size_t{np} * nx * nq);
-    } catch (const std::bad_alloc&) {
-        frame::allocation_failed();
-    }
+    store->cells = allocate_cells(members * cells_per_member);
+    CoefficientFill coefficients;
 
     const double* X = xxl().data();
     for (int member = 0; member <= nmem; ++member) {
@@ -152,16 +164,15 @@ void read_section(int nset, frame::Reader& in) {
         p = read_member_header(in);
         Q2Nodes nodes;
         check_member(p, nodes);
-        read_grid(in, p, ff);
+        read_grid(in, p, coefficients.next_grid());
 
         MemberLattice& lattice = store->lattices[member];
         for (int m = 0; m < nq; ++m) lattice.qql[m] = std::log10(nodes.qq[m]);
         lattice.nqc0 = nodes.nqc0;
         lattice.nqb0 = nodes.nqb0;
         lattice.q_index = make_cell_index(lattice.qql.data(), nq);
-        Cell* cells = store->cells.get() + std::size_t(member) * cells_per_member;
-        for (int ip = 0; ip < np; ++ip)
-            fill_coefficients(ip, ff.data(), X, lattice.qql.data(), nodes.nqc0, nodes.nqb0, cells);
+        // all combinations at once, as initialisemstwpdf gives them one at a time
+        coefficients.fill(X, lattice, store->cells.get() + std::size_t(member) * cells_per_member);
     }
     set_slot_store(nset, std::move(store));
     NAME.nmem[nset - 1] = nmem;

@@ -1,6 +1,7 @@
 #include "mstw/storage.hpp"
 
 #include <cmath>
+#include <new>
 #include <string>
 
 #include "frame/message.hpp"
@@ -23,6 +24,19 @@ const std::array<double, nx>& xxl() {
         return t;
     }();
     return table;
+}
+
+CellArray allocate_cells(std::size_t count) {
+    try {
+        return CellArray(
+            static_cast<Cell*>(::operator new(count * sizeof(Cell), std::align_val_t{cache_line})));
+    } catch (const std::bad_alloc&) {
+        frame::allocation_failed();
+    }
+}
+
+void CellsDeleter::operator()(Cell* cells) const {
+    ::operator delete(cells, std::align_val_t{cache_line});
 }
 
 std::size_t SlotStore::bytes() const {

@@ -91,11 +91,22 @@ struct AlphasState {
     mstw_dzerox_block dzerox;
 };
 
+// The coefficient store of a slot, on cache-line boundaries: a cell is 24 lines
+// then, and no vector load of its coefficients straddles two.
+constexpr std::size_t cache_line = 64;
+static_assert(sizeof(Cell) % cache_line == 0);
+struct CellsDeleter {
+    void operator()(Cell* cells) const;
+};
+using CellArray = std::unique_ptr<Cell[], CellsDeleter>;
+// Uninitialised; a failed allocation is the fatal "Memory allocation failed".
+CellArray allocate_cells(std::size_t count);
+
 struct SlotStore {
     std::int32_t nmem = 0;
     std::vector<MemberParameters> members;    // 0..nmem
     std::vector<MemberLattice> lattices;      // 0..nmem
-    std::unique_ptr<Cell[]> cells;            // member-major, then x cell, then Q^2 cell
+    CellArray cells;                          // member-major, then x cell, then Q^2 cell
 
     // selection state: the masses handed to the alpha_s evolution, and the state
     // it left
