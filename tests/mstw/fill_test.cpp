@@ -29,24 +29,6 @@ namespace {
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
-// Compares every coefficient of a member in the slot with the formulas'.
-int coefficient_mismatches(int nset, int member, const ReferenceGrid& reference) {
-    const mstw::Cell* cells = mstw::slot_store(nset)->member_cells(member);
-    int mismatches = 0;
-    for (int n = 1; n <= 63; ++n)
-        for (int m = 1; m <= 47; ++m)
-            for (int ip = 1; ip <= 12; ++ip)
-                for (int k = 0; k < 16; ++k) {
-                    const double got = cells[(n - 1) * 47 + (m - 1)].c[k][ip - 1];
-                    const double want = reference.coefficient(ip, n, m, k / 4 + 1, k % 4 + 1);
-                    if (bits(got) != bits(want) && ++mismatches <= 5)
-                        ADD_FAILURE() << "member " << member << " cell (" << n << ", " << m
-                                      << ") ip " << ip << " k " << k << ": " << got << " vs "
-                                      << want;
-                }
-    return mismatches;
-}
-
 // The member's grid lines rewritten field by field: field(ip, n, m, text)
 // returns the new 12-character field of combination ip (from 1) at node (n, m).
 template <class Field>

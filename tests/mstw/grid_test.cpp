@@ -66,19 +66,7 @@ void expect_same(const Densities& got, const Densities& want, double x, double Q
 TEST_P(GridTest, StoresTheCoefficientsOfEveryCellAsTheFormulasGiveThem) {
     const mstw::SlotStore* store = mstw::slot_store(1);
     ASSERT_NE(store, nullptr);
-    const mstw::Cell* cells = store->member_cells(1);
-    int mismatches = 0;
-    for (int n = 1; n <= 63; ++n)
-        for (int m = 1; m <= 47; ++m)
-            for (int ip = 1; ip <= 12; ++ip)
-                for (int k = 0; k < 16; ++k) {
-                    const double got = cells[(n - 1) * 47 + (m - 1)].c[k][ip - 1];
-                    const double want = reference_->coefficient(ip, n, m, k / 4 + 1, k % 4 + 1);
-                    if (bits(got) != bits(want) && ++mismatches <= 5)
-                        ADD_FAILURE() << "cell (" << n << ", " << m << ") ip " << ip << " k " << k
-                                      << ": " << got << " vs " << want;
-                }
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(coefficient_mismatches(1, 1, *reference_), 0);
 }
 
 TEST_P(GridTest, EvaluatesRandomPointsBitForBitInEveryRegion) {

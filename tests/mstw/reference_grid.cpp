@@ -1,6 +1,8 @@
 #include "tests/mstw/reference_grid.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +11,9 @@
 #include "mstw/bicubic.hpp"
 #include "kelvor/mstw.h"
 #include "mstw/q2_nodes.hpp"
+#include "mstw/storage.hpp"
+
+#include <gtest/gtest.h>
 
 namespace kelvor::testing {
 
@@ -186,6 +191,23 @@ Densities ReferenceGrid::evolve(double x, double Q) const {
     for (int j = 1; j <= 6; ++j) d.f[6 - j] = d.f[6 + j] - res[6 + j];
     d.photon = res[13];
     return d;
+}
+
+int coefficient_mismatches(int nset, int member, const ReferenceGrid& reference) {
+    const mstw::Cell* cells = mstw::slot_store(nset)->member_cells(member);
+    int mismatches = 0;
+    for (int n = 1; n <= 63; ++n)
+        for (int m = 1; m <= 47; ++m)
+            for (int ip = 1; ip <= 12; ++ip)
+                for (int k = 0; k < 16; ++k) {
+                    const double got = cells[(n - 1) * 47 + (m - 1)].c[k][ip - 1];
+                    const double want = reference.coefficient(ip, n, m, k / 4 + 1, k % 4 + 1);
+                    if (std::bit_cast<std::uint64_t>(got) != std::bit_cast<std::uint64_t>(want) && ++mismatches <= 5)
+                        ADD_FAILURE() << "member " << member << " cell (" << n << ", " << m
+                                      << ") ip " << ip << " k " << k << ": " << got << " vs "
+                                      << want;
+                }
+    return mismatches;
 }
 
 }  // namespace kelvor::testing

@@ -42,4 +42,8 @@ private:
 // The x nodes as the set format lists them.
 extern const double grid_x_nodes[64];
 
+// Compares every coefficient of a member in the slot bit for bit with the
+// reference's; reports the first few differences as failures.
+int coefficient_mismatches(int nset, int member, const ReferenceGrid& reference);
+
 }  // namespace kelvor::testing
