@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace kelvor::core {
@@ -18,9 +19,14 @@ struct Backend {
     double (*alfa)(double* Q);
     bool has_photon = false;
     bool member_from_name_block = false;        // NNPDF: NAME.mem is set before each call
-    // Frees what the backend holds for a slot, when a set of another family
-    // is loaded into it (nullptr: the backend holds nothing per slot).
-    void (*release)(std::int32_t* nset) = nullptr;
+    // What the backend holds for slot nset, moved out of its reach (the slot
+    // then holds nothing of this family), and its way back. The core sets a
+    // slot's state aside before a load into it and puts it back if the load
+    // stops; dropping what was set aside releases it. Everything the backend
+    // keeps per slot goes with it, its entries of shared blocks included.
+    // nullptr: the backend holds nothing per slot.
+    std::shared_ptr<void> (*set_aside)(std::int32_t nset) = nullptr;
+    void (*put_back)(std::int32_t nset, std::shared_ptr<void> kept) = nullptr;
 };
 
 // The registered backends; nullptr for an unknown key.

@@ -86,6 +86,7 @@ void apply(const HeaderLine& h, SetHeader& out) {
         out.name = std::string(h.value);
     } else if (k == "backend") {
         out.backend = std::string(h.value);
+        out.backend_line = h.line;
     } else if (k == "description") {
         out.description.emplace_back(h.value);
     } else if (k == "order-pdf") {

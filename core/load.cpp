@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/fail.hpp"
 #include "core/header.hpp"
@@ -39,22 +40,57 @@ std::string resolve_set_name(const std::string& name) {
     return pdfsets_path() + "/" + name;
 }
 
-void load_set(int nset, const std::string& name) {
-    Slot& s = slot(nset, "initpdfsetbynamem");
-    slot_init();
-    if (name.empty()) fail("initpdfsetbynamem: the set name is blank");
+namespace {
 
+// What a load or a member selection may change outside the backend: restored
+// when the call stops, so a caught stop leaves the library as it was.
+struct SlotSnapshot {
+    int nset;
+    Slot slot;
+    char name[16];
+    std::int32_t nmem, ndef, mem;
+    double charm, bottom, top;
+    int current;
+
+    explicit SlotSnapshot(int n) : nset(n), slot(core::slot(n, "load")) {
+        const std::size_t i = static_cast<std::size_t>(n - 1);
+        std::memcpy(name, NAME.name[i], sizeof name);
+        nmem = NAME.nmem[i];
+        ndef = NAME.ndef[i];
+        mem = NAME.mem;
+        charm = masses_ZEP.charm[i];
+        bottom = masses_ZEP.bottom[i];
+        top = masses_ZEP.top[i];
+        current = current_slot();
+    }
+    void restore() const {
+        const std::size_t i = static_cast<std::size_t>(nset - 1);
+        core::slot(nset, "load") = slot;
+        std::memcpy(NAME.name[i], name, sizeof name);
+        NAME.nmem[i] = nmem;
+        NAME.ndef[i] = ndef;
+        NAME.mem = mem;
+        masses_ZEP.charm[i] = charm;
+        masses_ZEP.bottom[i] = bottom;
+        masses_ZEP.top[i] = top;
+        set_current_slot(current);
+    }
+};
+
+std::shared_ptr<void> set_aside(const Backend* backend, int nset) {
+    return backend && backend->set_aside ? backend->set_aside(nset) : nullptr;
+}
+
+// Reads the set into the slot, whose previous state has been set aside.
+void read_set(int nset, const std::string& name, const Backend*& backend) {
+    Slot& s = slot(nset, "initpdfsetbynamem");
     frame::Reader reader = frame::Reader::open_file(resolve_set_name(name));
     SetHeader header = read_header(reader);
-    const Backend* backend = find_backend(header.backend);
+    backend = find_backend(header.backend);
     if (!backend)
-        fail(reader.path() + ": unknown backend '" + header.backend + "'");
+        fail(reader.path() + ":" + std::to_string(header.backend_line) + ": unknown backend '" +
+             header.backend + "'");
 
-    // The slot's previous family lets go of what it held there.
-    if (s.backend && s.backend != backend && s.backend->release) {
-        std::int32_t n = nset;
-        s.backend->release(&n);
-    }
     s.loaded = false;
     s.file = reader.path();
     s.header = std::move(header);
@@ -63,15 +99,40 @@ void load_set(int nset, const std::string& name) {
     publish_header(nset, s.header);
 
     set_current_slot(nset);
+    if (backend->member_from_name_block) NAME.mem = 0;
     {
         ChannelScope channel(reader);
         std::int32_t n = nset;
         backend->read(&n);
     }
     std::int32_t n = nset;
+    if (backend->member_from_name_block) NAME.mem = 0;
     backend->init(&n);
     s.loaded = true;
     select_member(nset, 0, "initpdfsetbynamem");
+}
+
+}  // namespace
+
+void load_set(int nset, const std::string& name) {
+    Slot& s = slot(nset, "initpdfsetbynamem");
+    slot_init();
+    if (name.empty()) fail("initpdfsetbynamem: the set name is blank");
+
+    // Nothing of the slot's previous set is lost until the new one is in
+    // place: a load that stops (with a stop handler that throws) puts it back.
+    const SlotSnapshot before(nset);
+    const Backend* previous = s.backend;
+    std::shared_ptr<void> kept = set_aside(previous, nset);
+    const Backend* backend = nullptr;
+    try {
+        read_set(nset, name, backend);
+    } catch (...) {
+        set_aside(backend, nset);  // drops what the failed read left
+        if (previous && previous->put_back) previous->put_back(nset, std::move(kept));
+        before.restore();
+        throw;
+    }
 }
 
 void select_member(int nset, int mem, const char* caller) {
@@ -82,11 +143,22 @@ void select_member(int nset, int mem, const char* caller) {
         fail(std::string(caller) + ": member " + std::to_string(mem) + " is outside 0.." +
              std::to_string(nmem) + " of set " + s.header.name + " in slot " +
              std::to_string(nset));
+    // The member is the slot's once the backend has prepared it; a backend
+    // whose preparation stops leaves its previous member's state untouched.
+    const std::int32_t before_member = s.member, before_name_mem = NAME.mem;
+    const int before_current = current_slot();
     set_current_slot(nset);
-    s.member = mem;
     NAME.mem = mem;
     std::int32_t m = mem;
-    s.backend->pdf(&m);
+    try {
+        s.backend->pdf(&m);
+    } catch (...) {
+        s.member = before_member;
+        NAME.mem = before_name_mem;
+        set_current_slot(before_current);
+        throw;
+    }
+    s.member = mem;
 }
 
 }  // namespace kelvor::core

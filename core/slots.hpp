@@ -17,6 +17,7 @@ constexpr int slot_count = 3;
 struct SetHeader {
     std::string name;
     std::string backend;
+    int backend_line = 0;       // the header line that names it
     std::vector<std::string> description;
     int order_pdf = 1;
     int order_alphas = 1;

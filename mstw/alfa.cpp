@@ -13,18 +13,19 @@ extern "C" void mstwalfa(double* alfas, double* Q) {
     restore_alphas_state(s.alphas);
 
     const double q = *Q;
-    if (p.max_flavours == 5 && q > s.mtopsave) {
-        s.mtopsave = 2 * q;
-        prepare_alphas(p, s);
-    } else if (p.max_flavours == 4 && q > s.mbottomsave) {
-        s.mbottomsave = 2 * q;
-        s.mtopsave = 2 * q / 0.9;
-        prepare_alphas(p, s);
-    } else if (p.max_flavours == 3 && q > s.mcharmsave) {
-        s.mcharmsave = 2 * q;
-        s.mbottomsave = 2 * q * 0.9 / 0.8;
-        s.mtopsave = s.mbottomsave / 0.9;
-        prepare_alphas(p, s);
+    AlphasMasses m{s.mcharmsave, s.mbottomsave, s.mtopsave};
+    if (p.max_flavours == 5 && q > m.top) {
+        m.top = 2 * q;
+        prepare_alphas(p, m, s);
+    } else if (p.max_flavours == 4 && q > m.bottom) {
+        m.bottom = 2 * q;
+        m.top = 2 * q / 0.9;
+        prepare_alphas(p, m, s);
+    } else if (p.max_flavours == 3 && q > m.charm) {
+        m.charm = 2 * q;
+        m.bottom = 2 * q * 0.9 / 0.8;
+        m.top = m.bottom / 0.9;
+        prepare_alphas(p, m, s);
     }
     double scale = q;
     *alfas = mstwalphas(&scale);

@@ -13,9 +13,15 @@ constexpr double four_pi = 12.56637061435916;
 AlphasState save_alphas_state();
 void restore_alphas_state(const AlphasState& state);
 
-// Prepares the evolution for a member with the slot's alpha_s masses and keeps
-// the state with the slot (the preparation of mstwpdf and of the threshold moves
-// of mstwalfa).
-void prepare_alphas(const MemberParameters& p, SlotStore& s);
+// The masses handed to the alpha_s evolution.
+struct AlphasMasses {
+    double charm, bottom, top;
+};
+
+// Prepares the evolution for a member with these masses and keeps masses and
+// state with the slot (the preparation of mstwpdf and of the threshold moves of
+// mstwalfa). A preparation that stops leaves the slot's masses and state as
+// they were.
+void prepare_alphas(const MemberParameters& p, AlphasMasses masses, SlotStore& s);
 
 }  // namespace kelvor::mstw

@@ -15,11 +15,22 @@ double alfa(double* Q) {
     mstwalfa(&alfas, Q);
     return alfas;
 }
-void release(std::int32_t* nset) { kelvor::mstw::set_slot_store(*nset, nullptr); }
+std::shared_ptr<void> set_aside(std::int32_t nset) {
+    return kelvor::mstw::slot_stores.set_aside(nset);
+}
+void put_back(std::int32_t nset, std::shared_ptr<void> kept) {
+    kelvor::mstw::slot_stores.put_back(nset, std::move(kept));
+}
 }  // namespace
 
-extern const Backend mstw_backend{"mstw", mstwread, init, mstwpdf, mstwevolve, alfa,
-                                  /*has_photon=*/true, /*member_from_name_block=*/false,
-                                  release};
+extern const Backend mstw_backend{.key = "mstw",
+                                  .read = mstwread,
+                                  .init = init,
+                                  .pdf = mstwpdf,
+                                  .evolve = mstwevolve,
+                                  .alfa = alfa,
+                                  .has_photon = true,
+                                  .set_aside = set_aside,
+                                  .put_back = put_back};
 
 }  // namespace kelvor::core

@@ -145,36 +145,35 @@ void read_section(int nset, frame::Reader& in) {
     in.free_items(nmem, ndef);
     if (nmem < 0) stop_with("Error in MSTWread: invalid number of members, nmem = ", nmem);
 
-    // The new set replaces the slot's old one only once it is complete.
-    auto store = std::make_unique<SlotStore>();
-    const std::size_t members = std::size_t(nmem) + 1;
+    // The new set replaces the slot's old one only once it is complete. The
+    // store grows with each member read, never ahead of what the file holds.
+    auto store = std::make_shared<SlotStore>();
     store->nmem = nmem;
-    try {
-        store->members.resize(members);
-        store->lattices.resize(members);
-    } catch (const std::bad_alloc&) {
-        frame::allocation_failed();
-    }
-    store->cells = allocate_cells(members * cells_per_member);
     CoefficientFill coefficients;
 
     const double* X = xxl().data();
     for (int member = 0; member <= nmem; ++member) {
-        MemberParameters& p = store->members[member];
-        p = read_member_header(in);
+        MemberParameters p = read_member_header(in);
         Q2Nodes nodes;
         check_member(p, nodes);
         read_grid(in, p, coefficients.next_grid());
 
-        MemberLattice& lattice = store->lattices[member];
+        MemberLattice lattice;
         for (int m = 0; m < nq; ++m) lattice.qql[m] = std::log10(nodes.qq[m]);
         lattice.nqc0 = nodes.nqc0;
         lattice.nqb0 = nodes.nqb0;
         lattice.q_index = make_cell_index(lattice.qql.data(), nq);
         // all combinations at once, as initialisemstwpdf gives them one at a time
-        coefficients.fill(X, lattice, store->cells.get() + std::size_t(member) * cells_per_member);
+        Cell* cells = store->cells.grow(cells_per_member);
+        coefficients.fill(X, lattice, cells);
+        try {
+            store->members.push_back(p);
+            store->lattices.push_back(lattice);
+        } catch (const std::bad_alloc&) {
+            frame::allocation_failed();
+        }
     }
-    set_slot_store(nset, std::move(store));
+    slot_stores.put(nset, std::move(store));
     NAME.nmem[nset - 1] = nmem;
     NAME.ndef[nset - 1] = ndef;
 }

@@ -26,34 +26,13 @@ const std::array<double, nx>& xxl() {
     return table;
 }
 
-CellArray allocate_cells(std::size_t count) {
-    try {
-        return CellArray(
-            static_cast<Cell*>(::operator new(count * sizeof(Cell), std::align_val_t{cache_line})));
-    } catch (const std::bad_alloc&) {
-        frame::allocation_failed();
-    }
-}
-
-void CellsDeleter::operator()(Cell* cells) const {
-    ::operator delete(cells, std::align_val_t{cache_line});
-}
-
 std::size_t SlotStore::bytes() const {
     return sizeof(SlotStore) + members.capacity() * sizeof(MemberParameters) +
            lattices.capacity() * sizeof(MemberLattice) +
-           members.size() * std::size_t{cells_per_member} * sizeof(Cell);
+           cells.bytes();
 }
 
-namespace {
-std::unique_ptr<SlotStore> slots[3];
-}  // namespace
-
-SlotStore* slot_store(int nset) { return slots[nset - 1].get(); }
-
-void set_slot_store(int nset, std::unique_ptr<SlotStore> store) {
-    slots[nset - 1] = std::move(store);
-}
+frame::SlotStores<SlotStore> slot_stores;
 
 Current current(const char* routine) {
     std::int32_t iset = 0, imem = 0;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "frame/page_array.hpp"
+#include "frame/slot_stores.hpp"
 #include "kelvor/mstw.h"
 
 namespace kelvor::mstw {
@@ -91,22 +93,16 @@ struct AlphasState {
     mstw_dzerox_block dzerox;
 };
 
-// The coefficient store of a slot, on cache-line boundaries: a cell is 24 lines
-// then, and no vector load of its coefficients straddles two.
+// The coefficient store of a slot, in pages of its own (page-aligned, so a
+// cell is 24 cache lines and no vector load of its coefficients straddles two).
 constexpr std::size_t cache_line = 64;
 static_assert(sizeof(Cell) % cache_line == 0);
-struct CellsDeleter {
-    void operator()(Cell* cells) const;
-};
-using CellArray = std::unique_ptr<Cell[], CellsDeleter>;
-// Uninitialised; a failed allocation is the fatal "Memory allocation failed".
-CellArray allocate_cells(std::size_t count);
 
 struct SlotStore {
     std::int32_t nmem = 0;
     std::vector<MemberParameters> members;    // 0..nmem
     std::vector<MemberLattice> lattices;      // 0..nmem
-    CellArray cells;                          // member-major, then x cell, then Q^2 cell
+    frame::PageArray<Cell> cells;             // member-major, then x cell, then Q^2 cell
 
     // selection state: the masses handed to the alpha_s evolution, and the state
     // it left
@@ -114,14 +110,15 @@ struct SlotStore {
     AlphasState alphas{};
 
     const Cell* member_cells(int member) const {
-        return cells.get() + static_cast<std::size_t>(member) * cells_per_member;
+        return cells.data() + static_cast<std::size_t>(member) * cells_per_member;
     }
     std::size_t bytes() const;  // what the slot holds
 };
 
-// The store of slot nset (1..3); nullptr before a set is read into it.
-SlotStore* slot_store(int nset);
-void set_slot_store(int nset, std::unique_ptr<SlotStore> store);
+// The stores of the three slots; get(nset) is nullptr before a set is read
+// into slot nset.
+extern frame::SlotStores<SlotStore> slot_stores;
+inline SlotStore* slot_store(int nset) { return slot_stores.get(nset); }
 
 // The store and member of the current call (getnset, getnmem); a slot without an
 // MSTW set or a member outside it is a fatal stop naming the routine.

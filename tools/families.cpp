@@ -1,13 +1,18 @@
-// The family table: one line per backend key that kelvor-mkset can write.
+// The family table: one entry per backend key that kelvor-mkset can write,
+// generated from the backend folders built; each writer defines its entry.
 #include "tools/set_writer.hpp"
-#include "tools/writers/writers.hpp"
 
 namespace kelvor::tools {
 
+#define KELVOR_FAMILY(name) extern const Family name;
+#include "kelvor_generated/families.inc"
+#undef KELVOR_FAMILY
+
 const std::vector<Family>& families() {
     static const std::vector<Family> table = {
-        {"h1", write_h1_set, "H1 grid: 100 x 86 nodes, eight densities, single precision"},
-        {"mstw", write_mstw_set, "MSTW grid with heavy-quark threshold nodes"},
+#define KELVOR_FAMILY(name) name,
+#include "kelvor_generated/families.inc"
+#undef KELVOR_FAMILY
     };
     return table;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
 #include <span>
 #include <string>
@@ -14,6 +15,8 @@
 
 #include "core/backend.hpp"
 #include "frame/message.hpp"
+#include "frame/page_array.hpp"
+#include "frame/slot_stores.hpp"
 #include "frame/reader.hpp"
 #include "frame/stop.hpp"
 #include "kelvor/kelvor.h"
@@ -43,11 +46,11 @@ struct H1Set {
     std::int32_t nmem = -1;                 // highest member held; -1: none
     std::array<float, x_nodes> xl_bin{};    // ln x
     std::array<float, q2_nodes> q2l_bin{};  // ln Q^2, single precision
-    std::vector<float> f;
+    kelvor::frame::PageArray<float> f;      // grows member by member as read
     NodeGuide x_guide, q2_guide;
 };
 
-std::array<H1Set, slot_count> store;
+kelvor::frame::SlotStores<H1Set> stores;
 
 constexpr std::size_t member_size = std::size_t{q2_nodes} * x_nodes * flavours;
 constexpr std::size_t row_size = std::size_t{x_nodes} * flavours;
@@ -72,13 +75,9 @@ std::size_t slot_index(std::int32_t nset, const char* caller) {
 // Reads the densities of members 0..nmem into set.f, reordering each
 // statement (Q^2 outer, x inner, one flavour) into the store's layout.
 void read_densities(kelvor::frame::Reader& in, H1Set& set) {
-    try {
-        set.f.assign(static_cast<std::size_t>(set.nmem + 1) * member_size, 0.0f);
-    } catch (const std::bad_alloc&) {
-        kelvor::frame::allocation_failed();
-    }
     std::vector<float> statement(std::size_t{x_nodes} * q2_nodes);
     for (int m = 0; m <= set.nmem; ++m) {
+        set.f.grow(member_size);
         for (int k = 0; k < flavours; ++k) {
             in.fixed(section_layout, std::span<float>(statement));
             for (int j = 0; j < q2_nodes; ++j)
@@ -148,7 +147,8 @@ void h1read(std::int32_t* nset) {
     const std::size_t s = slot_index(*nset, "h1read");
     in.free_items(NAME.nmem[s], NAME.ndef[s]);
 
-    H1Set set;
+    auto stored = std::make_shared<H1Set>();
+    H1Set& set = *stored;
     set.nmem = NAME.nmem[s] < 0 ? -1 : NAME.nmem[s];
     if (set.nmem > max_member)
         fatal("h1read: " + in.path() + ": nmem = " + std::to_string(set.nmem) +
@@ -160,7 +160,7 @@ void h1read(std::int32_t* nset) {
     set.q2_guide = guide_for(set.q2l_bin);
     read_densities(in, set);
     // only a completely read set replaces what the slot held
-    store[s] = std::move(set);
+    stores.put(*nset, std::move(stored));
 }
 
 void h1init(double*, double*) {}
@@ -175,11 +175,12 @@ void h1evolve(double* x, double* Q, double* f) {
     std::int32_t iset = 0, imem = 0;
     getnset(&iset);
     getnmem(&iset, &imem);
-    const H1Set& set = store[slot_index(iset, "h1evolve")];
-    if (imem < 0 || imem > set.nmem)
+    const H1Set* held = stores.get(static_cast<std::int32_t>(slot_index(iset, "h1evolve") + 1));
+    if (held == nullptr || imem < 0 || imem > held->nmem)
         fatal("h1evolve: slot " + std::to_string(iset) + " holds no H1 member " +
               std::to_string(imem));
 
+    const H1Set& set = *held;
     const float q2 = static_cast<float>(*Q * *Q);
     const float lnx = static_cast<float>(std::log(*x));
     const float lnq2 = std::log(q2);
@@ -245,11 +246,19 @@ double h1_alfa(double* Q) {
     h1alfa(&alfas, Q);
     return alfas;
 }
-void h1_release(std::int32_t* nset) { store[slot_index(*nset, "h1release")] = H1Set{}; }
+std::shared_ptr<void> h1_set_aside(std::int32_t nset) { return stores.set_aside(nset); }
+void h1_put_back(std::int32_t nset, std::shared_ptr<void> kept) {
+    stores.put_back(nset, std::move(kept));
+}
 }  // namespace
 
-extern const Backend h1_backend{"h1",    h1read, h1_init, h1pdf, h1_evolve, h1_alfa,
-                                /*has_photon=*/false, /*member_from_name_block=*/false,
-                                h1_release};
+extern const Backend h1_backend{.key = "h1",
+                                .read = h1read,
+                                .init = h1_init,
+                                .pdf = h1pdf,
+                                .evolve = h1_evolve,
+                                .alfa = h1_alfa,
+                                .set_aside = h1_set_aside,
+                                .put_back = h1_put_back};
 
 }  // namespace kelvor::core

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
               [](const TempDir& d) {
                   load_set(1, d.write("u.set", "KELVOR-SET 1\nname: U\nbackend: nosuch\nsection\n"));
               },
-              "u.set: unknown backend 'nosuch'"},
+              "u.set:3: unknown backend 'nosuch'"},
         Fault{"member above nmem",
               [](const TempDir& d) {
                   load_set(1, small_h1_set(d, "m.set", "M", 2));

@@ -175,7 +175,7 @@ TEST_F(EdgesTest, AnswersNaNForNaNAndNeverLeavesItsTables) {
 TEST_F(EdgesTest, ExtrapolationStopsWhereItHasNoRule) {
     mstw::SlotStore& store = *mstw::slot_store(1);
     int32_t ip = 1, np = 12, member = 0, nmem = 0, nx = 64, nq = 48;
-    double* cc = reinterpret_cast<double*>(store.cells.get());
+    double* cc = reinterpret_cast<double*>(store.cells.data());
     double* xxl = const_cast<double*>(mstw::xxl().data());
     double* qql = store.lattices[0].qql.data();
     double lx = 0.01, lq = 2.0;  // above x = 1

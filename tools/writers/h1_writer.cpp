@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "frame/message.hpp"
-#include "tools/writers/writers.hpp"
+#include "tools/set_writer.hpp"
 
 namespace kelvor::tools {
 
@@ -148,5 +148,8 @@ void write_h1_set(const ReferenceModel& model, const SetOptions& options, SetFil
         for (const auto& t : table) write_values(file, t);
     }
 }
+
+extern const Family h1_family{"h1", write_h1_set,
+                                "H1 grid: 100 x 86 nodes, eight densities, single precision"};
 
 }  // namespace kelvor::tools

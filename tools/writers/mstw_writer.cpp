@@ -21,7 +21,7 @@
 #include "frame/message.hpp"
 #include "mstw/q2_nodes.hpp"
 #include "mstw/storage.hpp"
-#include "tools/writers/writers.hpp"
+#include "tools/set_writer.hpp"
 
 namespace kelvor::tools {
 
@@ -123,5 +123,8 @@ void write_mstw_set(const ReferenceModel& reference, const SetOptions& options, 
             }
     }
 }
+
+extern const Family mstw_family{"mstw", write_mstw_set,
+                                "MSTW grid with heavy-quark threshold nodes"};
 
 }  // namespace kelvor::tools

@@ -1,0 +1,41 @@
+// What a backend holds per slot: one store for each of the three slots, made
+// when a set is read into the slot. The core sets a slot's store aside before
+// it loads a set into that slot and puts it back if the load stops, so a
+// failed load leaves the slot as it was; a store set aside and dropped is
+// released.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace kelvor::frame {
+
+template <class Store>
+class SlotStores {
+public:
+    // The store of slot nset (1..3); nullptr if the slot holds none.
+    Store* get(std::int32_t nset) const {
+        return nset >= 1 && nset <= 3 ? held_[static_cast<std::size_t>(nset - 1)].get() : nullptr;
+    }
+    // Makes a new, empty store the slot's and returns it.
+    Store& fresh(std::int32_t nset) {
+        auto& s = held_.at(static_cast<std::size_t>(nset - 1));
+        s = std::make_shared<Store>();
+        return *s;
+    }
+    void put(std::int32_t nset, std::shared_ptr<Store> store) {
+        held_.at(static_cast<std::size_t>(nset - 1)) = std::move(store);
+    }
+    std::shared_ptr<void> set_aside(std::int32_t nset) {
+        return std::move(held_.at(static_cast<std::size_t>(nset - 1)));
+    }
+    void put_back(std::int32_t nset, std::shared_ptr<void> kept) {
+        held_.at(static_cast<std::size_t>(nset - 1)) = std::static_pointer_cast<Store>(std::move(kept));
+    }
+
+private:
+    std::array<std::shared_ptr<Store>, 3> held_;
+};
+
+}  // namespace kelvor::frame
