@@ -105,7 +105,7 @@ void run_fixed(benchmark::State& state, const Layout& layout, int per_line, int 
 }
 
 void BM_ReaderFixed5E13(benchmark::State& state) {
-    run_fixed<double>(state, Layout::scientific(5, 13, 5), 5, 13, 5, 60);
+    run_fixed<double>(state, Layout::scientific_one_digit(5, 13, 5), 5, 13, 5, 60);
 }
 
 void BM_ReaderFixed12E12(benchmark::State& state) {

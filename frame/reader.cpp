@@ -18,9 +18,10 @@
 // - in a fixed-layout field, a sign, a point or an exponent with no digits is
 //   a reading failure (gfortran reads some of them as zero), and a comma does
 //   not end a numeric field early;
-// - a field of a scientific layout (Field::scientific: Ew.d under 1P, Dw.d,
-//   ESw.d) without an exponent is divided by 10; gfortran does this for 1PEw.d
-//   but not for ESw.d.
+// - a field of a layout with one digit before the point (Field::one_digit:
+//   Ew.d or Dw.d under 1P, ESw.d) without an exponent is divided by 10;
+//   gfortran does this for 1PEw.d but not for ESw.d. Other real fields (a
+//   plain Ew.d included) take such a value as written, as gfortran does.
 // A text field Aw with w larger than the item takes the rightmost characters
 // of the field, as Fortran does (our rules leave it open).
 #include "frame/reader.hpp"
@@ -304,25 +305,25 @@ inline Num fixed_real(const Field& f, const char* fs, const char* fe, T& out) {
             // Digits, a point and an exponent e only. Implied decimals and the
             // division by 10 need the full rules.
             const bool point = std::memchr(q, '.', static_cast<std::size_t>(r - q)) != nullptr;
-            if (point && (!f.scientific || ends_with_exponent(q, r))) {
+            if (point && (!f.one_digit || ends_with_exponent(q, r))) {
                 out = v;
                 return Num::ok;
             }
-            return parse_real(q, r, true, f.decimals, f.scientific, out);
+            return parse_real(q, r, true, f.decimals, f.one_digit, out);
         }
     }
     // A leading '+', D or a sign-only exponent, without blanks inside.
     bool point = false, exp = false;
     for (const char* t = q; t < r; ++t) {
         const char ch = *t;
-        if (ch == ' ') return parse_real(q, r, true, f.decimals, f.scientific, out);
+        if (ch == ' ') return parse_real(q, r, true, f.decimals, f.one_digit, out);
         point |= ch == '.';
         const char lower = static_cast<char>(ch | 0x20);
         exp |= lower == 'e' || lower == 'd' ||
                ((ch == '+' || ch == '-') && t > q && (is_digit(t[-1]) || t[-1] == '.'));
     }
-    if (point && (exp || !f.scientific) && medium_real(q, r, out)) return Num::ok;
-    return parse_real(q, r, true, f.decimals, f.scientific, out);
+    if (point && (exp || !f.one_digit) && medium_real(q, r, out)) return Num::ok;
+    return parse_real(q, r, true, f.decimals, f.one_digit, out);
 }
 
 void store_text(char* d, std::size_t size, std::string_view v) {

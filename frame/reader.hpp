@@ -29,15 +29,17 @@ inline FreeItem item(std::int32_t& v) { return {FreeItem::Kind::Integer, &v}; }
 inline FreeItem item(double& v) { return {FreeItem::Kind::Real, &v}; }
 inline FreeItem item(Text t) { return {FreeItem::Kind::Character, t.data, t.size}; }
 
-// One field of a fixed layout (a Fortran edit descriptor): Ew.d / Dw.d / ESw.d
-// (scientific), Fw.d, Iw, Aw (width 0: as many characters as the item holds),
-// wX (skip).
+// One field of a fixed layout (a Fortran edit descriptor): Ew.d / Dw.d, Fw.d,
+// Iw, Aw (width 0: as many characters as the item holds), wX (skip). A real
+// field of a layout in scientific form with one digit before the point (1PEw.d,
+// ESw.d) is one_digit: a value without an exponent is divided by 10 there;
+// every other real field takes such a value as written.
 struct Field {
     enum class Kind : std::uint8_t { Real, Integer, Character, Skip };
     Kind kind;
     int width = 0;
     int decimals = 0;
-    bool scientific = false;
+    bool one_digit = false;
 };
 
 // The fields of one line; a statement with more items than fields continues on
@@ -46,7 +48,13 @@ struct Layout {
     std::vector<Field> fields;
     static Layout repeat(int count, Field f) { return Layout{std::vector<Field>(count, f)}; }
     // count fields of width w in scientific form with d digits after the point
+    // (Ew.d): a value without an exponent is taken as written
     static Layout scientific(int count, int w, int d) {
+        return repeat(count, Field{Field::Kind::Real, w, d, false});
+    }
+    // the same with one digit before the point (1PEw.d): a value without an
+    // exponent is divided by 10
+    static Layout scientific_one_digit(int count, int w, int d) {
         return repeat(count, Field{Field::Kind::Real, w, d, true});
     }
 };

@@ -84,7 +84,7 @@ LineLayout line_layout(const MemberParameters& p) {
 // The grid values of every node, all zero at x = 1.
 void read_grid(frame::Reader& in, const MemberParameters& p, MemberGrid& grid) {
     const LineLayout layout = line_layout(p);
-    const frame::Layout fields = frame::Layout::scientific(layout.count, 12, 5);
+    const frame::Layout fields = frame::Layout::scientific_one_digit(layout.count, 12, 5);
     double line[np];
     for (int n = 1; n <= nx; ++n)
         for (int m = 1; m <= nq; ++m) {

@@ -52,7 +52,7 @@ std::string next(Reader& r) {
     return std::string(v);
 }
 
-Field real_field(int w, int d, bool scientific = false) { return Field{Field::Kind::Real, w, d, scientific}; }
+Field real_field(int w, int d, bool one_digit = false) { return Field{Field::Kind::Real, w, d, one_digit}; }
 Field int_field(int w) { return Field{Field::Kind::Integer, w, 0, false}; }
 Field text_field(int w) { return Field{Field::Kind::Character, w, 0, false}; }
 Field skip_field(int w) { return Field{Field::Kind::Skip, w, 0, false}; }
@@ -152,7 +152,7 @@ TEST(ReaderEdgeCases, NoItemsSkipExactlyOneLineEvenAnEmptyOne) {
     r.free({});  // the second
     EXPECT_EQ(r.line(), 3);
     r.skip_line();  // "header 1 2"
-    r.fixed(Layout::scientific(3, 12, 4), std::span<double>{});  // the empty line 4
+    r.fixed(Layout::scientific_one_digit(3, 12, 4), std::span<double>{});  // the empty line 4
     EXPECT_EQ(r.line(), 5);
     std::int32_t v = 0;
     r.free_items(v);
@@ -167,7 +167,7 @@ TEST(ReaderEdgeCases, DExponentInBothModes) {
     r.free_items(a, b);
     EXPECT_EQ(a, 0.0015);
     EXPECT_EQ(b, 0.0015);
-    auto v = fixed_reals(r, Layout::scientific(2, 12, 4), 2);
+    auto v = fixed_reals(r, Layout::scientific_one_digit(2, 12, 4), 2);
     EXPECT_EQ(v[0], 0.0015);
     EXPECT_EQ(v[1], 0.0015);
 }
@@ -185,7 +185,7 @@ TEST(ReaderEdgeCases, TwelveFieldsAShortLineAndSixtyFourItems) {
     // A line of only ten fields leaves the last two items of that line as zero.
     {
         Reader r = R(line(1, 10) + "after\n");
-        auto v = fixed_reals(r, Layout::scientific(12, 12, 4), 12);
+        auto v = fixed_reals(r, Layout::scientific_one_digit(12, 12, 4), 12);
         for (int k = 0; k < 10; ++k) EXPECT_EQ(v[k], (k + 1) * 1.5);
         EXPECT_EQ(v[10], 0.0);
         EXPECT_EQ(v[11], 0.0);
@@ -198,7 +198,7 @@ TEST(ReaderEdgeCases, TwelveFieldsAShortLineAndSixtyFourItems) {
         for (int l = 0; l < 6; ++l) text += line(12 * l + 1, 12);
         text += "next statement\n";
         Reader r = R(text);
-        auto v = fixed_reals(r, Layout::scientific(12, 12, 4), 64);
+        auto v = fixed_reals(r, Layout::scientific_one_digit(12, 12, 4), 64);
         for (int k = 0; k < 64; ++k) EXPECT_EQ(v[k], (k + 1) * 1.5) << k;
         EXPECT_EQ(r.line(), 7);
         EXPECT_EQ(next(r), "next statement");
@@ -466,9 +466,9 @@ TEST(ReaderFixed, ImpliedDecimals) {
 }
 
 TEST(ReaderFixed, ScientificFieldsWithoutExponentAreDividedByTen) {
-    // 1PE10.4 and Layout::scientific: one digit before the point.
+    // 1PE10.4 and Layout::scientific_one_digit: one digit before the point.
     Reader r = R("     12345    -12345       1.5    1.5E00   1.5E+01   12345E2\n");
-    auto v = fixed_reals(r, Layout::scientific(6, 10, 4), 6);
+    auto v = fixed_reals(r, Layout::scientific_one_digit(6, 10, 4), 6);
     EXPECT_EQ(v[0], 0.12345);
     EXPECT_EQ(v[1], -0.12345);
     EXPECT_EQ(v[2], 0.15);
@@ -480,6 +480,37 @@ TEST(ReaderFixed, ScientificFieldsWithoutExponentAreDividedByTen) {
     auto w = fixed_reals(e, layout_of("(2E10.4)"), 2);
     EXPECT_EQ(w[0], 1.2345);
     EXPECT_EQ(w[1], 1.5);
+}
+
+// Fields without an exponent, without a point, and lines cut short, in both
+// kinds of scientific layout: as written (Ew.d) and with one digit before the
+// point (1PEw.d), where a value without an exponent is divided by 10.
+TEST(ReaderFixed, TheTwoScientificKindsDifferOnlyWithoutAnExponent) {
+    struct Case {
+        const char* field;  // one E13.5 field, possibly cut short
+        double as_written, one_digit;
+    };
+    const Case cases[] = {
+        {"      0.50000", 0.5, 0.05},          // no exponent
+        {"  4.2", 4.2, 0.42},                  // line cut short
+        {"       450000", 4.5, 0.45},          // no point: five implied decimals
+        {"  45", 0.00045, 0.000045},           // no point, cut short
+        {"  0.50000E+01", 5.0, 5.0},           // an exponent: the same in both
+        {"   -1.2345E-3", -1.2345e-3, -1.2345e-3},
+        {"       4.2D+1", 42.0, 42.0},
+        {"     -0.25000", -0.25, -0.025},
+    };
+    for (const Case& c : cases) {
+        Reader a = R(std::string(c.field) + "\n");
+        EXPECT_EQ(fixed_reals(a, Layout::scientific(1, 13, 5), 1)[0], c.as_written) << c.field;
+        Reader b = R(std::string(c.field) + "\n");
+        EXPECT_EQ(fixed_reals(b, Layout::scientific_one_digit(1, 13, 5), 1)[0], c.one_digit)
+            << c.field;
+        std::vector<float> f(1);
+        Reader fl = R(std::string(c.field) + "\n");
+        fl.fixed(Layout::scientific(1, 13, 5), std::span<float>(f));
+        EXPECT_EQ(f[0], static_cast<float>(c.as_written)) << c.field;
+    }
 }
 
 TEST(ReaderFixed, RulesOverGfortranESFields) {
@@ -601,9 +632,9 @@ TEST(ReaderFixed, RandomFieldsMatchStrtodAndStrtof) {
     }
     Reader r = R(text + text);
     std::vector<double> gd(wd.size());
-    r.fixed(Layout::scientific(4, 16, 8), std::span<double>(gd));
+    r.fixed(Layout::scientific_one_digit(4, 16, 8), std::span<double>(gd));
     std::vector<float> gf(wf.size());
-    r.fixed(Layout::scientific(4, 16, 8), std::span<float>(gf));
+    r.fixed(Layout::scientific_one_digit(4, 16, 8), std::span<float>(gf));
     for (std::size_t k = 0; k < wd.size(); ++k) {
         ASSERT_EQ(gd[k], wd[k]) << k;
         ASSERT_EQ(std::bit_cast<std::uint32_t>(gf[k]), std::bit_cast<std::uint32_t>(wf[k])) << k;
@@ -643,7 +674,7 @@ TEST(ReaderFailures, EndOfFile) {
     f = free_failure("1 'open\nstill open\n", {item(a), item(s.text())});
     EXPECT_TRUE(f.end_of_file);
     EXPECT_EQ(f.expected, "the closing quote of the text for item 2 of 2");
-    f = fixed_failure("       1.0\n", Layout::scientific(1, 10, 4), 2);
+    f = fixed_failure("       1.0\n", Layout::scientific_one_digit(1, 10, 4), 2);
     EXPECT_TRUE(f.end_of_file);
     EXPECT_EQ(f.line, 1);
     EXPECT_EQ(f.expected, "a real for item 2 of 2");
@@ -803,7 +834,7 @@ void read_a_bad_field() {
     kelvor::frame::set_output(stderr);
     Reader r = R("  0.1234E+01  0.12x4E+01\n");
     std::array<double, 2> v;
-    r.fixed(Layout::scientific(2, 12, 4), std::span<double>(v));
+    r.fixed(Layout::scientific_one_digit(2, 12, 4), std::span<double>(v));
 }
 
 void skip_past_the_end() {
