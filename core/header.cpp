@@ -38,25 +38,29 @@ struct HeaderLine {
         return out;
     }
 
+    // A number by the section reader's free-format rules: nan, inf and
+    // malformed signs are not numbers; an underflow reads as zero of its sign.
     double number(std::string_view word) const {
-        std::string_view digits = word;
-        if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
         double v = 0;
-        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-        if (ec != std::errc{} || end != digits.data() + digits.size() || digits.empty())
+        if (!frame::parse_free_real(word, v))
             problem("'" + std::string(key) + "' expects a number, found '" + std::string(word) +
                     "'");
         return v;
     }
 
     int integer(std::string_view word) const {
-        std::string_view digits = word;
-        if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-        int v = 0;
-        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-        if (ec != std::errc{} || end != digits.data() + digits.size() || digits.empty())
+        std::int32_t v = 0;
+        if (!frame::parse_free_integer(word, v))
             problem("'" + std::string(key) + "' expects an integer, found '" +
                     std::string(word) + "'");
+        return v;
+    }
+
+    int order(std::string_view word) const {
+        const int v = integer(word);
+        if (v < 0 || v > 2)
+            problem("'" + std::string(key) + "' is " + std::to_string(v) +
+                    ", but an order is 0 (LO), 1 (NLO) or 2 (NNLO)");
         return v;
     }
 
@@ -90,9 +94,9 @@ void apply(const HeaderLine& h, SetHeader& out) {
     } else if (k == "description") {
         out.description.emplace_back(h.value);
     } else if (k == "order-pdf") {
-        out.order_pdf = h.integer(h.value);
+        out.order_pdf = h.order(h.value);
     } else if (k == "order-alphas") {
-        out.order_alphas = h.integer(h.value);
+        out.order_alphas = h.order(h.value);
     } else if (k == "q2fit") {
         out.q2fit = h.numbers(1)[0];
     } else if (k == "alphas-ref") {
@@ -131,7 +135,8 @@ SetHeader read_header(frame::Reader& reader) {
     const std::string& file = reader.path();
     std::string_view text;
     int line = reader.line();
-    if (!reader.next_line(text)) fail(file + ": empty file, expected 'KELVOR-SET 1'");
+    if (!reader.next_line(text))
+        fail(file + ":" + std::to_string(line) + ": empty file, expected 'KELVOR-SET 1'");
     if (trim(text) != "KELVOR-SET 1")
         fail(file + ":" + std::to_string(line) + ": not a set file (expected 'KELVOR-SET 1')");
 
@@ -156,8 +161,9 @@ SetHeader read_header(frame::Reader& reader) {
         have_name |= h.key == "name";
         have_backend |= h.key == "backend";
     }
-    if (!have_name) fail(file + ": the header has no 'name'");
-    if (!have_backend) fail(file + ": the header has no 'backend'");
+    const std::string at = file + ":" + std::to_string(line) + ": ";
+    if (!have_name) fail(at + "the header ends without its 'name'");
+    if (!have_backend) fail(at + "the header ends without its 'backend'");
     return out;
 }
 

@@ -817,6 +817,22 @@ void Reader::fail(const ReadFailure& failure) const {
     stop();
 }
 
+bool parse_free_real(std::string_view text, double& out) {
+    double v = 0;
+    if (text.empty() || parse_real(text.data(), text.data() + text.size(), false, 0, false, v) != Num::ok)
+        return false;
+    out = v;
+    return true;
+}
+
+bool parse_free_integer(std::string_view text, std::int32_t& out) {
+    std::int32_t v = 0;
+    if (text.empty() || parse_int(text.data(), text.data() + text.size(), false, v) != Num::ok)
+        return false;
+    out = v;
+    return true;
+}
+
 Reader& channel() {
     if (current_channel == nullptr) {
         write_line("kelvor: no set file is open for reading");

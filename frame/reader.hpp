@@ -139,6 +139,12 @@ private:
     int line_ = 1;
 };
 
+// One value by the free-format rules of a whole text (no separators, no
+// repeat counts): false if the text is not one, or does not fit the item. A
+// real too small for a double reads as a zero of its sign.
+bool parse_free_real(std::string_view text, double& out);
+bool parse_free_integer(std::string_view text, std::int32_t& out);
+
 // The channel: the reader of the set file being loaded, positioned by the core
 // on the first line of the backend's section before the backend's read.
 Reader& channel();

@@ -1,5 +1,7 @@
 // The set-file header: values, defaults, and the fault messages that name the
 // file and line.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "core/header.hpp"
@@ -65,6 +67,16 @@ TEST(SetHeader, AbsentKeysTakeTheirDefaults) {
     EXPECT_TRUE(h.description.empty());
 }
 
+TEST(SetHeader, NumbersFollowTheSectionReadersRules) {
+    SetHeader h = parse(
+        "KELVOR-SET 1\nname: x\nbackend: h1\nq2fit: 1e-400\nlambda4: -1e-400\n"
+        "lambda5: 2.5d-1\nsection\n");
+    EXPECT_EQ(h.q2fit, 0.0);  // an underflow is a zero of its sign
+    EXPECT_EQ(h.lambda4, 0.0);
+    EXPECT_TRUE(std::signbit(h.lambda4));
+    EXPECT_EQ(h.lambda5, 0.25);
+}
+
 struct BadHeader {
     const char* what;
     const char* text;
@@ -84,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SetHeaderFaults,
     ::testing::Values(
         BadHeader{"first line", "KELVOR-SET 2\nname: x\n", "test.set:1: not a set file"},
-        BadHeader{"empty file", "", "test.set: empty file"},
+        BadHeader{"empty file", "", "test.set:1: empty file"},
         BadHeader{"unknown key", "KELVOR-SET 1\nname: x\ncolour: red\n",
                   "test.set:3: unknown header key 'colour'"},
         BadHeader{"missing value", "KELVOR-SET 1\nname:\n", "test.set:2: 'name' has no value"},
@@ -101,9 +113,27 @@ INSTANTIATE_TEST_SUITE_P(
         BadHeader{"no section", "KELVOR-SET 1\nname: x\nbackend: h1\n",
                   "test.set:4: the header ends without its 'section' line"},
         BadHeader{"no name", "KELVOR-SET 1\nbackend: h1\nsection\n",
-                  "test.set: the header has no 'name'"},
+                  "test.set:3: the header ends without its 'name'"},
         BadHeader{"no backend", "KELVOR-SET 1\nname: x\nsection\n",
-                  "test.set: the header has no 'backend'"}),
+                  "test.set:3: the header ends without its 'backend'"},
+        BadHeader{"infinite range end", "KELVOR-SET 1\nx-range: 0.0001 inf\n",
+                  "test.set:2: 'x-range' expects a number, found 'inf'"},
+        BadHeader{"infinity spelled out", "KELVOR-SET 1\nq2-range: 1 infinity\n",
+                  "test.set:2: 'q2-range' expects a number, found 'infinity'"},
+        BadHeader{"nan", "KELVOR-SET 1\nq2fit: nan\n",
+                  "test.set:2: 'q2fit' expects a number, found 'nan'"},
+        BadHeader{"negative nan", "KELVOR-SET 1\nlambda4: -nan\n",
+                  "test.set:2: 'lambda4' expects a number, found '-nan'"},
+        BadHeader{"infinite alpha_s", "KELVOR-SET 1\nalphas-ref: inf 91.1876\n",
+                  "test.set:2: 'alphas-ref' expects a number, found 'inf'"},
+        BadHeader{"two signs", "KELVOR-SET 1\nmasses: 1.4 +-5 175\n",
+                  "test.set:2: 'masses' expects a number, found '+-5'"},
+        BadHeader{"overflow", "KELVOR-SET 1\nq2fit: 1e400\n",
+                  "test.set:2: 'q2fit' expects a number, found '1e400'"},
+        BadHeader{"order above NNLO", "KELVOR-SET 1\norder-alphas: 3\n",
+                  "test.set:2: 'order-alphas' is 3, but an order is 0 (LO), 1 (NLO) or 2 (NNLO)"},
+        BadHeader{"negative order", "KELVOR-SET 1\norder-pdf: -1\n",
+                  "test.set:2: 'order-pdf' is -1, but an order is 0 (LO), 1 (NLO) or 2 (NNLO)"}),
     kelvor::testing::CaseName{});
 
 }  // namespace

@@ -256,3 +256,21 @@ TEST(AlphasRootSearch, ReproducesTheGivenValueAtTheGivenScale) {
 
 }  // namespace
 }  // namespace kelvor::testing
+
+namespace kelvor::testing {
+namespace {
+
+// A set written at each order answers the alpha_s(M_Z) its header states: the
+// writer runs alpha_s down to Q0 at the order it writes.
+class WrittenSetOrders : public ::testing::TestWithParam<int> {};
+
+TEST_P(WrittenSetOrders, GiveBackTheirHeadersAlphasAtTheZMass) {
+    TempDir dir;
+    load_set(1, write_mstw_set(dir, "o" + std::to_string(GetParam()), {.order = GetParam()}));
+    EXPECT_NEAR(alphas(1, 91.1876), 0.118, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, WrittenSetOrders, ::testing::Values(0, 1, 2));
+
+}  // namespace
+}  // namespace kelvor::testing

@@ -1,5 +1,6 @@
 #include "tests/mstw/mstw_sets.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -13,7 +14,8 @@ std::string write_mstw_set(const TempDir& dir, const std::string& name, const Ms
     tools::SetOptions options;
     options.name = name;
     options.members = recipe.members;
-    options.order_alphas = recipe.order;
+    // the set's order-alphas is 0..2; the members may hold any order
+    options.order_alphas = std::clamp(recipe.order, 0, 2);
     auto put = [&](const char* key, double v) {
         char buf[40];
         std::snprintf(buf, sizeof buf, "%.17g", v);
@@ -24,6 +26,7 @@ std::string write_mstw_set(const TempDir& dir, const std::string& name, const Ms
     put("extra-flavours", recipe.extra_flavours);
     put("max-flavours", recipe.max_flavours);
     put("asymmetry", recipe.asymmetry);
+    put("alphas-order", recipe.order);
     if (recipe.alphas_q0) put("alphas-q0", *recipe.alphas_q0);
     const std::string path = dir.file(name + ".QXgrid");
     if (!tools::write_set("mstw", path, options)) throw std::runtime_error("cannot write " + path);

@@ -15,7 +15,8 @@ TEST(Slots, AreIndependentInDensitiesAndAlphas) {
     TempDir dir;
     const std::string first = write_mstw_set(dir, "first", {.mcharm = 1.4, .members = 1});
     const std::string second = write_mstw_set(
-        dir, "second", {.mcharm = 1.2, .mbottom = 5.0, .order = 2, .max_flavours = 3, .members = 2});
+        dir, "second",
+        {.mcharm = 1.2, .mbottom = 5.0, .order = 2, .max_flavours = 3, .members = 2, .alphas_q0 = 0.45});
     const double scales[] = {1.0, 1.3, 3.0, 91.1876, 1e4, 2e10};
     auto alphas_of = [&](int slot) {
         std::vector<double> a;
