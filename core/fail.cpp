@@ -8,9 +8,7 @@
 namespace kelvor::core {
 
 void fail(std::string_view what) {
-    std::string line = " kelvor: ";
-    line += what;
-    frame::write_line(line);
+    frame::write_diagnostic(what);
     frame::stop();
 }
 

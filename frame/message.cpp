@@ -167,6 +167,12 @@ Message& Message::real(double v) {
 // A line without items is empty, as a Fortran WRITE without items prints it.
 void Message::emit() { write_line(last_ == Last::None ? std::string_view{} : line_); }
 
+void write_diagnostic(std::string_view what) {
+    std::string line = " kelvor: ";
+    line += what;
+    write_line(line);
+}
+
 void write_line(std::string_view line) {
     std::FILE* out = output();
     if (!line.empty()) std::fwrite(line.data(), 1, line.size(), out);

@@ -46,6 +46,9 @@ std::string field_a(std::string_view s, int w);              // Aw
 
 // Writes one whole line (a line end is added) through the sink.
 void write_line(std::string_view line);
+// The library's own diagnostics (reading failures, the core's errors): one
+// line " kelvor: WHAT", so every one of them starts the same way.
+void write_diagnostic(std::string_view what);
 
 // The sink; tests point it at a temporary file to capture output.
 void set_output(std::FILE* sink);

@@ -740,7 +740,7 @@ Reader::Reader(std::string path, std::string content, int first_line)
 Reader Reader::open_file(const std::string& path) {
     std::FILE* fp = std::fopen(path.c_str(), "rb");
     if (fp == nullptr) {
-        write_line("Cannot open set file " + path + ": " + std::strerror(errno));
+        write_diagnostic("cannot open set file " + path + ": " + std::strerror(errno));
         stop();
     }
     std::string content;
@@ -754,7 +754,7 @@ Reader Reader::open_file(const std::string& path) {
     const int err = errno;
     std::fclose(fp);
     if (bad) {
-        write_line("Cannot read set file " + path + ": " + std::strerror(err));
+        write_diagnostic("cannot read set file " + path + ": " + std::strerror(err));
         stop();
     }
     return Reader(path, std::move(content), 1);
@@ -813,7 +813,7 @@ bool Reader::try_fixed(const Layout& layout, std::span<const FixedItem> items, R
 void Reader::fail(const ReadFailure& failure) const {
     std::string m = path_ + ":" + std::to_string(failure.line) + ": expected " + failure.expected +
                     ", found " + (failure.end_of_file ? std::string("end of file") : "'" + failure.found + "'");
-    write_line(m);
+    write_diagnostic(m);
     stop();
 }
 
@@ -835,7 +835,7 @@ bool parse_free_integer(std::string_view text, std::int32_t& out) {
 
 Reader& channel() {
     if (current_channel == nullptr) {
-        write_line("kelvor: no set file is open for reading");
+        write_diagnostic("no set file is open for reading");
         stop();
     }
     return *current_channel;

@@ -818,7 +818,7 @@ TEST(ReaderFailures, DiagnosticAndStop) {
     } catch (const kelvor::frame::Stopped& s) {
         EXPECT_EQ(s.status, 1);
     }
-    EXPECT_EQ(out.text(), "set.dat:42: expected a real for item 4 of 4, found 'four'\n");
+    EXPECT_EQ(out.text(), " kelvor: set.dat:42: expected a real for item 4 of 4, found 'four'\n");
 }
 
 // The death tests' statements: the diagnostic goes to standard error there,
@@ -846,12 +846,12 @@ void skip_past_the_end() {
 
 TEST(ReaderDeathTest, EndOfFileExitsWithStatusOne) {
     EXPECT_EXIT(read_three_reals_from_two(), ::testing::ExitedWithCode(1),
-                "^set\\.dat:10: expected a real for item 3 of 3, found end of file");
+                "^ kelvor: set\\.dat:10: expected a real for item 3 of 3, found end of file");
 }
 
 TEST(ReaderDeathTest, BadFieldExitsWithStatusOne) {
     EXPECT_EXIT(read_a_bad_field(), ::testing::ExitedWithCode(1),
-                "^set\\.dat:1: expected a real in columns 13-24 for item 2 of 2, found '  0\\.12x4E\\+01'");
+                "^ kelvor: set\\.dat:1: expected a real in columns 13-24 for item 2 of 2, found '  0\\.12x4E\\+01'");
 }
 
 TEST(ReaderDeathTest, SkipLineAtEndOfFile) {
