@@ -51,7 +51,10 @@ void on_default_slot(const char* caller, void (*query)(int32_t*, Args*...), Args
 }
 
 // Control words: verbosity words go into word 19, others into the first
-// blank word (or the word that already holds them).
+// blank word (or the word that already holds them) among the others, so a
+// later verbosity word never overwrites an ordinary one.
+constexpr std::size_t verbosity_word = 18;
+
 void record_control_word(const std::string& text) {
     slot_init();
     char word[20];
@@ -59,10 +62,12 @@ void record_control_word(const std::string& text) {
     std::memcpy(word, text.data(), std::min(text.size(), sizeof word));
     const bool verbosity = text == "SILENT" || text == "LOWKEY" || text == "VERBOSE";
     if (verbosity) {
-        std::memcpy(zepcontrol.words[18], word, sizeof word);
+        std::memcpy(zepcontrol.words[verbosity_word], word, sizeof word);
         return;
     }
-    for (auto& w : zepcontrol.words) {
+    for (std::size_t i = 0; i < std::size(zepcontrol.words); ++i) {
+        if (i == verbosity_word) continue;
+        auto& w = zepcontrol.words[i];
         const bool blank = std::all_of(std::begin(w), std::end(w), [](char c) { return c == ' '; });
         if (blank || std::memcmp(w, word, sizeof word) == 0) {
             std::memcpy(w, word, sizeof word);

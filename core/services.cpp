@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/alphas.hpp"
 #include "core/slots.hpp"
 #include "kelvor/kelvor.h"
 
@@ -59,7 +60,19 @@ void listpdf(int32_t* iset, int32_t* mem, double* parameters) {
         std::copy_n(values.begin(), n, parameters);
         return;
     }
-    parameters[0] = h.alphas_ref;  // a member without its own line
+    // A member without its own line: alpha_s at the Z mass, run from the
+    // header's reference value with the set's order where that is elsewhere.
+    constexpr double z_mass = 91.1876;
+    if (h.alphas_ref_q == z_mass) {
+        parameters[0] = h.alphas_ref;
+        return;
+    }
+    kelvor::core::Running r;
+    r.alphas_ref = h.alphas_ref;
+    r.q_ref = h.alphas_ref_q;
+    r.loops = h.order_alphas + 1;
+    r.masses = {h.charm_mass, h.bottom_mass, h.top_mass};
+    parameters[0] = kelvor::core::run_alphas(r, z_mass).alphas;  // NaN if it cannot be run
 }
 
 void initevolvepdf(int32_t* iset, int32_t* mem) { slot(*iset, "initevolvepdf").member = *mem; }

@@ -2,6 +2,11 @@
 // control block, members, and the faults that must stop with a clear message.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -69,6 +74,65 @@ TEST(Control, SetzepparmKeepsTheVerbosityInWordNineteen) {
     setzepparm("LOWKEY", 6);
     EXPECT_EQ(std::string(zepcontrol.words[18], 20), "LOWKEY" + std::string(14, ' '));
     EXPECT_EQ(std::string(zepcontrol.marker, 20), "commonblockinitdone ");
+}
+
+TEST(Control, OrdinaryWordsNeverTakeTheVerbosityWord) {
+    // In a fresh process, where the words start blank: nineteen ordinary words
+    // fill words 1..18 and 20, a verbosity word still goes into word 19, a word
+    // already held takes no new one, and the next new word finds none left.
+    EXPECT_EXIT(
+        {
+            kelvor::frame::set_output(stderr);
+            for (int k = 1; k <= 19; ++k) {
+                const std::string w = "WORD" + std::to_string(k);
+                setzepparm(w.data(), w.size());
+            }
+            setzepparm("SILENT", 6);
+            setzepparm("WORD5", 5);
+            const auto word = [](int n) { return std::string(zepcontrol.words[n - 1], 20); };
+            if (word(18) != "WORD18" + std::string(14, ' ') ||
+                word(19) != "SILENT" + std::string(14, ' ') ||
+                word(20) != "WORD19" + std::string(14, ' '))
+                std::exit(4);
+            setzepparm("ONEMORE", 7);
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(1), "setzepparm: all control words are in use");
+}
+
+TEST(Listpdf, RunsTheReferenceAlphasToTheZMassForMembersWithoutParameters) {
+    TempDir dir;
+    const std::string at_z = small_h1_set(dir, "z.set", "Z", 1);
+    std::string text;
+    {
+        std::ifstream in(at_z);
+        std::stringstream s;
+        s << in.rdbuf();
+        text = s.str();
+    }
+    const std::size_t at = text.find("alphas-ref:");
+    ASSERT_NE(at, std::string::npos);
+    std::string elsewhere =
+        text.substr(0, at) + "alphas-ref: 0.2 10\n" + text.substr(text.find('\n', at) + 1);
+    const std::size_t order = elsewhere.find("order-alphas: 1");
+    ASSERT_NE(order, std::string::npos);
+    elsewhere.replace(order, 15, "order-alphas: 0");  // one loop: a closed form
+    load_set(1, at_z);
+    load_set(2, dir.write("ten.set", elsewhere));
+    int32_t one = 1, two = 2, mem = 1;
+    double p1[KELVOR_MAX_PARAMETERS] = {}, p2[KELVOR_MAX_PARAMETERS] = {};
+    listpdf(&one, &mem, p1);
+    listpdf(&two, &mem, p2);
+    double q = 91.1876, at_mz = 0.0;
+    getalfas(&one, &at_mz, &q);
+    EXPECT_EQ(p1[0], at_mz);  // the set's reference is at the Z mass already
+    // 0.2 at 10 GeV run up at one loop with five flavours
+    const double b0 = (11.0 - 2.0 * 5 / 3.0) / (4.0 * std::numbers::pi);
+    const double expected = 1.0 / (1.0 / 0.2 + b0 * std::log(91.1876 * 91.1876 / 100.0));
+    EXPECT_NEAR(p2[0], expected, 1e-12);
+    double q10 = 10.0, a10 = 0.0;
+    getalfas(&two, &a10, &q10);
+    EXPECT_EQ(a10, 0.2);
 }
 
 struct Fault {
