@@ -136,5 +136,20 @@ TEST_F(ReadingTest, RefusesANegativeMemberCount) {
                 "Error in MSTWread: invalid number of members");
 }
 
+// A count the file does not hold is a reading failure at the file's end,
+// whatever the count: the store grows with the members read, never from the
+// count alone (a million members would be gigabytes).
+TEST_F(ReadingTest, ACountAboveTheMembersHeldIsAReadingFailureAtTheEnd) {
+    std::vector<std::string> lines = lines_of(write_mstw_set(dir_, "one", {}));
+    const std::string end_line = std::to_string(lines.size() + 1);
+    for (const char* count : {" 1 0", " 6000 0", " 1000000 0", " 2147483647 0"}) {
+        SCOPED_TRACE(count);
+        lines[section_start(lines)] = count;
+        const std::string bad = rewrite("more.QXgrid", lines);
+        EXPECT_EXIT({ messages_to_stderr(); load_set(1, bad); }, ::testing::ExitedWithCode(1),
+                    "more.QXgrid:" + end_line + ": expected .*, found end of file");
+    }
+}
+
 }  // namespace
 }  // namespace kelvor::testing

@@ -132,6 +132,27 @@ TEST(H1ReadDeathTest, ReadingFailuresNameTheFileAndLine) {
     }
 }
 
+// The section's fields are scientific with five digits after the point and
+// no digit count before it: a field without an exponent, or a line cut short,
+// is read as written.
+TEST(H1Read, FieldsWithoutExponentReadAsWritten) {
+    testing::TempDir dir;
+    const std::string original = write_model_set(dir, "plain.h1", 0);
+    const H1Table t = parse_h1_file(original);  // d-bar and the nodes are not edited
+    std::vector<std::string> lines = lines_of(original);
+    // after "nmem ndef": 20 lines of ln x nodes, 18 of Q^2 nodes, then d valence
+    const std::size_t first = static_cast<std::size_t>(section_start(lines)) - 1 + 1 + 20 + 18;
+    lines[first].replace(0, 13, "      0.50000");  // x node 1
+    lines[first + 1] = "  4.2";                     // x nodes 6..10: 4.2, then blanks
+    load(1, dir.write("edited.h1", joined(lines)));
+    auto d_at = [&](int i) {
+        return at(xf(1, std::exp(double(t.xl[i])), std::sqrt(double(t.q2[0]))), 1);
+    };
+    EXPECT_EQ(d_at(0), double(0.5f + t.value(0, 1, 0, 0)));
+    EXPECT_EQ(d_at(5), double(4.2f + t.value(0, 1, 5, 0)));
+    EXPECT_EQ(d_at(6), double(0.0f + t.value(0, 1, 6, 0)));
+}
+
 TEST(H1Read, SlotsKeepTheirOwnSets) {
     testing::TempDir dir;
     const std::string first = write_model_set(dir, "first.h1", 2);
