@@ -58,6 +58,9 @@ double s_of(double q2) { return std::log(std::log(q2 / lambda2)); }
 
 double s_single_of(double q2) { return std::log(std::log(q2 / lambda2_single)); }
 
+const double s_origin = s_of(0.8);
+const double s_single_origin = s_single_of(0.8);
+
 SPlace place_in_s(double u) {
     // u is 0..19 for every Q^2 the entries let through; the clamp only keeps
     // the nodes inside the table.
@@ -143,11 +146,10 @@ void read_section(frame::Reader& in, const Family& family, SplineTable& table) {
 
 void initialise(SplineTable& table) {
     table.dels = dels_value;
-    const double s08 = s_of(0.8);
     const double at[3] = {1.1, 1.0, 0.9};
     for (int n = 0; n < 3; ++n)
         table.below_one[static_cast<std::size_t>(n)] =
-            weights_at(place_in_s((s_of(at[n]) - s08) / table.dels));
+            weights_at(place_in_s((s_of(at[n]) - s_origin) / table.dels));
 }
 
 void member_out_of_range(const Family& family, std::int32_t mem) {

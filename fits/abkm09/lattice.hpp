@@ -58,6 +58,9 @@ constexpr double lambda2 = 0.04;
 constexpr double lambda2_single = static_cast<double>(0.04f);  // 0.03999999910593033
 double s_of(double q2);
 double s_single_of(double q2);
+// s of the first node, Q^2 = 0.8, with either Lambda^2
+extern const double s_origin;
+extern const double s_single_origin;
 
 // Set by the init entry: the step in s between Q^2 nodes, (s(2e8) - s(0.8))/19.
 constexpr double dels_value = 0.1057296547175951;

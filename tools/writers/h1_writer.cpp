@@ -6,6 +6,10 @@
 // the last node is ln 1 = 0), q2min and q2max (first and last Q^2 node, GeV^2,
 // defaults 1 and 1e5), ndef (default 0). Both lattices are even in the logarithm.
 //
+// An H1 set's alpha_s is not the set's: it is the fit's built-in table for the
+// order. The header states that table's value at the Z mass, so that the set's
+// header and its alpha_s agree.
+//
 // The backend takes every field into single precision. A value that does not
 // fit there, or a lattice whose nodes as read do not rise strictly (a cell of
 // no width), is refused rather than written into a set that cannot be used.
@@ -28,6 +32,20 @@ namespace {
 constexpr int x_nodes = 100;
 constexpr int q2_nodes = 86;
 constexpr std::size_t densities = 8;  // dv, dbar, uv, ubar, s, c, b, g
+
+// The fit's alpha_s tables at their nodes 8000 and 8500 GeV^2, which bracket
+// M_Z^2: leading and next-to-leading order (single-precision entries).
+constexpr double table_q2[2] = {8000.0, 8500.0};
+constexpr float table_alphas[2][2] = {{0.1304988f, 0.1298719f}, {0.118848f, 0.1183032f}};
+
+// alpha_s at M_Z as the fit's table for the order gives it (linear in ln Q^2);
+// NaN for an order without a table.
+double table_alphas_mz(int order, double mz) {
+    if (order != 0 && order != 1) return std::numeric_limits<double>::quiet_NaN();
+    const double a = table_alphas[order][0], b = table_alphas[order][1];
+    const double l0 = std::log(table_q2[0]), l1 = std::log(table_q2[1]);
+    return a + (b - a) * (std::log(mz * mz) - l0) / (l1 - l0);
+}
 constexpr int fields_per_line = 5;
 // Below this a value is written as zero: it keeps every exponent to two
 // digits and every value a normal single-precision number.
@@ -123,6 +141,9 @@ void write_h1_set(const ReferenceModel& model, const SetOptions& options, SetFil
     require_rising(q2, true, "Q^2");
 
     SetHeader header = model_header(model, options, "h1", "H1-type grid");
+    const double alphas_mz = table_alphas_mz(options.order_alphas, model.mz);
+    if (!std::isnan(alphas_mz))
+        header.set("alphas-ref", format_number(alphas_mz) + " " + format_number(model.mz));
     header.set("q2fit", format_number(q2.front()));
     header.set("x-range",
                format_number(std::exp(lnx.front())) + " " + format_number(std::exp(lnx.back())));

@@ -57,6 +57,16 @@ TEST_F(H1Alphas, InterpolatesLinearlyInLnQ2) {
                 0.5 * (w(0.1790394f) + w(0.1709373f)), 1e-13);
 }
 
+// The writer states the fit's own alpha_s at the Z mass in the header.
+TEST_F(H1Alphas, WrittenSetsStateTheAlphasTheyGive) {
+    for (int slot : {1, 2}) {
+        std::int32_t n = slot;
+        double alphas_ref = 0, q = 0;
+        getalfas(&n, &alphas_ref, &q);
+        EXPECT_NEAR(alphas_at_q2(slot, q * q), alphas_ref, 1e-4) << "slot " << slot;
+    }
+}
+
 TEST_F(H1Alphas, ContinuesTheEndSegmentsOutsideTheTable) {
     auto line = [](float q2a, float q2b, float aa, float ab, double q2) {
         const double la = std::log(w(q2a)), lb = std::log(w(q2b));
