@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -87,11 +88,26 @@ std::vector<Point> random_points(double xmin, double xmax, double qmax) {
     return p;
 }
 
+long resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// What the first load of each set into an empty slot added to resident memory.
+long hkn_resident = 0, heragrid_resident = 0;
+
 // Slot 1 holds the HKN set (member 7), slot 2 the HERA grid set (member 7).
 void prepare(std::int32_t slot) {
     static const bool ready = [] {
-        load(1, sets().hkn);
-        load(2, sets().heragrid);
+        const BenchSets& s = sets();
+        long before = resident_bytes();
+        load(1, s.hkn);
+        hkn_resident = resident_bytes() - before;
+        before = resident_bytes();
+        load(2, s.heragrid);
+        heragrid_resident = resident_bytes() - before;
         return true;
     }();
     (void)ready;
@@ -321,32 +337,24 @@ BENCHMARK(BM_HeraGridAlphas);
 
 // ---- Loading ------------------------------------------------------------------
 
-long resident_bytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
-}
-
-// Loads the set into slot 3 again and again; the first load shows what a
-// loaded set costs in resident memory (slot 3 holds nothing before).
-void load_benchmark(benchmark::State& state, const BenchSet& set) {
-    std::int32_t slot = 3;
-    std::int32_t nothing = 0;
-    (void)nothing;
-    const long before = resident_bytes();
-    load(3, set);
-    const long after = resident_bytes();
-    for (auto _ : state) load(slot, set);
+// Loads the set into slot 3 again and again; resident memory per set is
+// what its first load into an empty slot added.
+void load_benchmark(benchmark::State& state, const BenchSet& set, const long& resident) {
+    prepare(1);
+    for (auto _ : state) load(3, set);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * set.bytes));
     state.counters["file_MB"] = static_cast<double>(set.bytes) / 1e6;
-    state.counters["resident_MB_per_set"] = static_cast<double>(after - before) / 1e6;
+    state.counters["resident_MB_per_set"] = static_cast<double>(resident) / 1e6;
 }
 
-void BM_LoadHkn20Members(benchmark::State& state) { load_benchmark(state, sets().hkn); }
+void BM_LoadHkn20Members(benchmark::State& state) {
+    load_benchmark(state, sets().hkn, hkn_resident);
+}
 BENCHMARK(BM_LoadHkn20Members)->Unit(benchmark::kMillisecond);
 
-void BM_LoadHeraGrid21Members(benchmark::State& state) { load_benchmark(state, sets().heragrid); }
+void BM_LoadHeraGrid21Members(benchmark::State& state) {
+    load_benchmark(state, sets().heragrid, heragrid_resident);
+}
 BENCHMARK(BM_LoadHeraGrid21Members)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

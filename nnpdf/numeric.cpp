@@ -36,63 +36,63 @@ void check_count(const char* routine, const char* name, std::int32_t n) {
 // end matches the third divided difference of the four end points.
 void fmm_spline(int n, const double* x, const double* y, double* b, double* c, double* d) {
     // 1-based views
-    const double* X = x - 1;
-    const double* Y = y - 1;
-    double* B = b - 1;
-    double* C = c - 1;
-    double* D = d - 1;
+    auto X = [x](int i) { return x[i - 1]; };
+    auto Y = [y](int i) { return y[i - 1]; };
+    auto B = [b](int i) -> double& { return b[i - 1]; };
+    auto C = [c](int i) -> double& { return c[i - 1]; };
+    auto D = [d](int i) -> double& { return d[i - 1]; };
     const int nm1 = n - 1;
     if (n < 3) {
-        B[1] = (Y[2] - Y[1]) / (X[2] - X[1]);
-        C[1] = 0.0;
-        D[1] = 0.0;
-        B[2] = B[1];
-        C[2] = 0.0;
-        D[2] = 0.0;
+        B(1) = (Y(2) - Y(1)) / (X(2) - X(1));
+        C(1) = 0.0;
+        D(1) = 0.0;
+        B(2) = B(1);
+        C(2) = 0.0;
+        D(2) = 0.0;
         return;
     }
     // the tridiagonal system: b the diagonal, d the off-diagonal, c the
     // right-hand side
-    D[1] = X[2] - X[1];
-    C[2] = (Y[2] - Y[1]) / D[1];
+    D(1) = X(2) - X(1);
+    C(2) = (Y(2) - Y(1)) / D(1);
     for (int i = 2; i <= nm1; ++i) {
-        D[i] = X[i + 1] - X[i];
-        B[i] = 2.0 * (D[i - 1] + D[i]);
-        C[i + 1] = (Y[i + 1] - Y[i]) / D[i];
-        C[i] = C[i + 1] - C[i];
+        D(i) = X(i + 1) - X(i);
+        B(i) = 2.0 * (D(i - 1) + D(i));
+        C(i + 1) = (Y(i + 1) - Y(i)) / D(i);
+        C(i) = C(i + 1) - C(i);
     }
     // end conditions from the third divided differences
-    B[1] = -D[1];
-    B[n] = -D[n - 1];
-    C[1] = 0.0;
-    C[n] = 0.0;
+    B(1) = -D(1);
+    B(n) = -D(n - 1);
+    C(1) = 0.0;
+    C(n) = 0.0;
     if (n > 3) {
-        C[1] = C[3] / (X[4] - X[2]) - C[2] / (X[3] - X[1]);
-        C[n] = C[n - 1] / (X[n] - X[n - 2]) - C[n - 2] / (X[n - 1] - X[n - 3]);
-        C[1] = C[1] * D[1] * D[1] / (X[4] - X[1]);
-        C[n] = -C[n] * D[n - 1] * D[n - 1] / (X[n] - X[n - 3]);
+        C(1) = C(3) / (X(4) - X(2)) - C(2) / (X(3) - X(1));
+        C(n) = C(n - 1) / (X(n) - X(n - 2)) - C(n - 2) / (X(n - 1) - X(n - 3));
+        C(1) = C(1) * (D(1) * D(1)) / (X(4) - X(1));
+        C(n) = -C(n) * (D(n - 1) * D(n - 1)) / (X(n) - X(n - 3));
     }
     // forward elimination
     for (int i = 2; i <= n; ++i) {
-        const double t = D[i - 1] / B[i - 1];
-        B[i] = B[i] - t * D[i - 1];
-        C[i] = C[i] - t * C[i - 1];
+        const double t = D(i - 1) / B(i - 1);
+        B(i) = B(i) - t * D(i - 1);
+        C(i) = C(i) - t * C(i - 1);
     }
     // back substitution
-    C[n] = C[n] / B[n];
+    C(n) = C(n) / B(n);
     for (int ib = 1; ib <= nm1; ++ib) {
         const int i = n - ib;
-        C[i] = (C[i] - D[i] * C[i + 1]) / B[i];
+        C(i) = (C(i) - D(i) * C(i + 1)) / B(i);
     }
     // the polynomial coefficients
-    B[n] = (Y[n] - Y[nm1]) / D[nm1] + D[nm1] * (C[nm1] + 2.0 * C[n]);
+    B(n) = (Y(n) - Y(nm1)) / D(nm1) + D(nm1) * (C(nm1) + 2.0 * C(n));
     for (int i = 1; i <= nm1; ++i) {
-        B[i] = (Y[i + 1] - Y[i]) / D[i] - D[i] * (C[i + 1] + 2.0 * C[i]);
-        D[i] = (C[i + 1] - C[i]) / D[i];
-        C[i] = 3.0 * C[i];
+        B(i) = (Y(i + 1) - Y(i)) / D(i) - D(i) * (C(i + 1) + 2.0 * C(i));
+        D(i) = (C(i + 1) - C(i)) / D(i);
+        C(i) = 3.0 * C(i);
     }
-    C[n] = 3.0 * C[n];
-    D[n] = D[n - 1];
+    C(n) = 3.0 * C(n);
+    D(n) = D(n - 1);
 }
 
 }  // namespace

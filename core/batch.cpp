@@ -1,0 +1,1 @@
+// Batch evaluation: many points of one slot in one call.
