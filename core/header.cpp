@@ -116,6 +116,18 @@ void apply(const HeaderLine& h, SetHeader& out) {
         h.range(out.xmin, out.xmax);
     } else if (k == "q2-range") {
         h.range(out.q2min, out.q2max);
+    } else if (k == "errors") {
+        auto w = h.words();
+        if (w.empty() || w.size() > 2)
+            h.problem("'errors' expects a kind (hessian, symmhessian, replicas, none) and "
+                      "optionally a confidence level in per cent");
+        if (w[0] != "hessian" && w[0] != "symmhessian" && w[0] != "replicas" && w[0] != "none")
+            h.problem("'errors' kind '" + std::string(w[0]) +
+                      "' is none of hessian, symmhessian, replicas, none");
+        out.errors = std::string(w[0]);
+        out.errors_cl = w.size() == 2 ? h.number(w[1]) : 68.0;
+        if (!(out.errors_cl > 0.0 && out.errors_cl < 100.0))
+            h.problem("'errors' confidence level must lie between 0 and 100 per cent");
     } else if (k == "parameters") {
         auto w = h.words();
         if (w.size() < 2) h.problem("'parameters' expects a member number and its values");

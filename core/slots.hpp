@@ -31,6 +31,11 @@ struct SetHeader {
     double top_mass = 175.0;
     double xmin = 1e-6, xmax = 1.0;
     double q2min = 1.0, q2max = 1e9;
+    // How the members give the uncertainty: "hessian" (members 2k-1, 2k are
+    // the two directions of eigenvector k), "symmhessian" (one member per
+    // eigenvector), "replicas", "none"; and the confidence level in per cent.
+    std::string errors = "none";
+    double errors_cl = 68.0;
     // member -> parameters (first: alpha_s at the Z mass)
     std::vector<std::pair<int, std::vector<double>>> parameters;
 };

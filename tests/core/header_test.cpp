@@ -38,6 +38,7 @@ TEST(SetHeader, ReadsEveryKeyAndLeavesTheReaderOnTheSection) {
              "q2-range: 1.0 1e9\n"
              "parameters: 0 0.1191\n"
              "parameters: 3 0.118 2.5\n"
+             "errors: hessian 90\n"
              "section\n"
              "30 0\n");
     SetHeader h = read_header(r);
@@ -57,7 +58,9 @@ TEST(SetHeader, ReadsEveryKeyAndLeavesTheReaderOnTheSection) {
     ASSERT_EQ(h.parameters.size(), 2u);
     EXPECT_EQ(h.parameters[1].first, 3);
     EXPECT_EQ(h.parameters[1].second, (std::vector<double>{0.118, 2.5}));
-    EXPECT_EQ(r.line(), 19);  // the section's first line is next
+    EXPECT_EQ(h.errors, "hessian");
+    EXPECT_EQ(h.errors_cl, 90.0);
+    EXPECT_EQ(r.line(), 20);  // the section's first line is next
 }
 
 TEST(SetHeader, AbsentKeysTakeTheirDefaults) {
@@ -65,6 +68,8 @@ TEST(SetHeader, AbsentKeysTakeTheirDefaults) {
     EXPECT_EQ(h.order_alphas, 1);
     EXPECT_DOUBLE_EQ(h.alphas_ref, 0.118);
     EXPECT_TRUE(h.description.empty());
+    EXPECT_EQ(h.errors, "none");
+    EXPECT_EQ(h.errors_cl, 68.0);
 }
 
 TEST(SetHeader, NumbersFollowTheSectionReadersRules) {
@@ -130,6 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "test.set:2: 'masses' expects a number, found '+-5'"},
         BadHeader{"overflow", "KELVOR-SET 1\nq2fit: 1e400\n",
                   "test.set:2: 'q2fit' expects a number, found '1e400'"},
+        BadHeader{"unknown error kind", "KELVOR-SET 1\nerrors: bootstrap\n",
+                  "test.set:2: 'errors' kind 'bootstrap' is none of"},
+        BadHeader{"confidence level", "KELVOR-SET 1\nerrors: replicas 100\n",
+                  "test.set:2: 'errors' confidence level must lie between 0 and 100"},
         BadHeader{"order above NNLO", "KELVOR-SET 1\norder-alphas: 3\n",
                   "test.set:2: 'order-alphas' is 3, but an order is 0 (LO), 1 (NLO) or 2 (NNLO)"},
         BadHeader{"negative order", "KELVOR-SET 1\norder-pdf: -1\n",

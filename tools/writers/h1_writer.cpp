@@ -148,6 +148,8 @@ void write_h1_set(const ReferenceModel& model, const SetOptions& options, SetFil
     header.set("x-range",
                format_number(std::exp(lnx.front())) + " " + format_number(std::exp(lnx.back())));
     header.set("q2-range", format_number(q2.front()) + " " + format_number(q2.back()));
+    // one member per error source
+    if (options.members > 0) header.set("errors", "symmhessian 68");
     file.header(header);
 
     file.line(" " + std::to_string(options.members) + " " + std::to_string(ndef));

@@ -44,6 +44,7 @@ std::vector<double> x_lattice(int count, double xmin) {
     for (int k = 0; k < logarithmic; ++k) x.push_back(std::exp(a + (b - a) * k / logarithmic));
     for (int k = 0; k < linear; ++k)
         x.push_back(linear_from + (1.0 - linear_from) * k / (linear - 1));
+    x.front() = xmin;
     x.back() = 1.0;
     return x;
 }
@@ -101,7 +102,6 @@ void write_nnpdf(const Format& format, const ReferenceModel& model, const SetOpt
     header.set("q2fit", format_number(q2min));
     header.set("x-range", format_number(x.front()) + " " + format_number(x.back()));
     header.set("q2-range", format_number(q2.front()) + " " + format_number(q2.back()));
-    header.set("errors", "replicas 68");
     file.header(header);
 
     file.line(" " + std::to_string(options.members) + " " + std::to_string(ndef));
