@@ -12,8 +12,8 @@ if(GFORTRAN)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     COMMENT "Building the Fortran list-directed reader of NNPDF sections"
     VERBATIM)
-  add_custom_target(nnpdf_list_read ALL DEPENDS ${nnpdf_list_read_program})
-  add_dependencies(nnpdf_bench nnpdf_list_read)
+  add_custom_target(nnpdf_fortran_list_read ALL DEPENDS ${nnpdf_list_read_program})
+  add_dependencies(nnpdf_bench nnpdf_fortran_list_read)
   target_compile_definitions(nnpdf_bench PRIVATE
     KELVOR_NNPDF_LIST_READ="${nnpdf_list_read_program}")
 else()

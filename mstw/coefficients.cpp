@@ -186,11 +186,14 @@ inline void row_derivative(const double* T, const Stencil& s, const double* __re
 template <class Row>
 inline void row_derivative(const double* T, const Stencil& s, Row&& row, double* out) {
     const double *r1 = row(s.k1), *r2 = row(s.k2), *r3 = row(s.k3);
+    // Every path writes out: the last rule takes any value the first three are
+    // not (a Rule holds only the four, but the compiler cannot know that).
     switch (s.rule) {
         case Rule::chord: return row_derivative<Rule::chord>(T, s, r1, r2, r3, out);
         case Rule::at_first: return row_derivative<Rule::at_first>(T, s, r1, r2, r3, out);
         case Rule::at_middle: return row_derivative<Rule::at_middle>(T, s, r1, r2, r3, out);
-        case Rule::at_last: return row_derivative<Rule::at_last>(T, s, r1, r2, r3, out);
+        case Rule::at_last:
+        default: return row_derivative<Rule::at_last>(T, s, r1, r2, r3, out);
     }
 }
 
