@@ -1,6 +1,9 @@
 #include "core/paths.hpp"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 #include "kelvor/kelvor.h"
@@ -14,6 +17,28 @@ std::string from_environment(const char* variable, std::string fallback) {
     return v && *v ? std::string(v) : fallback;
 }
 
+// Where the library lies, when it lies in an installed tree: the prefix is
+// then the directory above its library directory (KELVOR_INSTALL_LIBDIR,
+// relative to the prefix), so an installed tree that is moved still finds its
+// sets. Elsewhere (the build tree) the configured install prefix.
+std::string installed_prefix() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&installed_prefix), &info) == 0 ||
+        info.dli_fname == nullptr)
+        return KELVOR_INSTALL_PREFIX;
+    std::error_code ec;
+    std::filesystem::path dir =
+        std::filesystem::weakly_canonical(std::filesystem::path(info.dli_fname), ec).parent_path();
+    if (ec) return KELVOR_INSTALL_PREFIX;
+    for (auto part = std::filesystem::path(KELVOR_INSTALL_LIBDIR); !part.empty();
+         part = part.parent_path()) {
+        if (dir.filename() != part.filename()) return KELVOR_INSTALL_PREFIX;
+        dir = dir.parent_path();
+        if (part.parent_path() == part) break;
+    }
+    return dir.string();
+}
+
 std::string set_directory_name() {
     slot_init();
     std::string_view d(KELVORC.directory, sizeof KELVORC.directory);
@@ -22,7 +47,10 @@ std::string set_directory_name() {
 }
 }  // namespace
 
-std::string prefix_path() { return from_environment("KELVOR_PREFIX", KELVOR_INSTALL_PREFIX); }
+std::string prefix_path() {
+    static const std::string installed = installed_prefix();
+    return from_environment("KELVOR_PREFIX", installed);
+}
 
 std::string pdfsets_path() {
     return from_environment("KELVOR_PDFSETS_PATH",
