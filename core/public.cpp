@@ -9,7 +9,6 @@
 #include "core/load.hpp"
 #include "core/slots.hpp"
 #include "kelvor/kelvor.h"
-#include "kelvor/kelvor.hpp"
 
 namespace kelvor::core {
 namespace {
@@ -143,31 +142,3 @@ void setzepparm(const char* text, size_t text_len) {
 }
 
 }  // extern "C"
-
-namespace KELVOR {
-
-void initPDFSetByName(const std::string& name) { load_set(1, name); }
-void initPDFSetByName(int nset, const std::string& name) { load_set(nset, name); }
-void initPDF(int member) { select_member(1, member, "initPDF"); }
-void initPDF(int nset, int member) { select_member(nset, member, "initPDF"); }
-int numberPDF() { return numberPDF(1); }
-int numberPDF(int nset) {
-    loaded_slot(nset, "numberPDF");
-    return NAME.nmem[nset - 1];
-}
-std::array<double, 13> xfx(double x, double Q) { return xfx(1, x, Q); }
-std::array<double, 13> xfx(int nset, double x, double Q) {
-    std::array<double, 13> f{};
-    double photon;
-    evolve(nset, &x, &Q, f.data(), &photon, "xfx");
-    return f;
-}
-double xfx(double x, double Q, int flavour) {
-    if (flavour < -6 || flavour > 6)
-        fail("xfx: flavour " + std::to_string(flavour) + " is outside -6..6");
-    return xfx(1, x, Q)[static_cast<std::size_t>(flavour + 6)];
-}
-double alphasPDF(double Q) { return alphasPDF(1, Q); }
-double alphasPDF(int nset, double Q) { return alphas(nset, &Q, "alphasPDF"); }
-
-}  // namespace KELVOR

@@ -173,7 +173,18 @@ void write_diagnostic(std::string_view what) {
     write_line(line);
 }
 
+namespace {
+MessageLog* current_log = nullptr;
+}  // namespace
+
+MessageLog::MessageLog() : outer_(current_log) { current_log = this; }
+MessageLog::~MessageLog() { current_log = outer_; }
+
 void write_line(std::string_view line) {
+    if (current_log != nullptr) {
+        if (!current_log->text_.empty()) current_log->text_ += '\n';
+        current_log->text_ += line;
+    }
     std::FILE* out = output();
     if (!line.empty()) std::fwrite(line.data(), 1, line.size(), out);
     std::fputc('\n', out);

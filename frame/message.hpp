@@ -50,6 +50,24 @@ void write_line(std::string_view line);
 // line " kelvor: WHAT", so every one of them starts the same way.
 void write_diagnostic(std::string_view what);
 
+// While alive, every line written is also kept (the lines that led to a stop
+// become the text of the error a throwing interface raises). Logs nest: the
+// innermost one keeps the lines.
+class MessageLog {
+public:
+    MessageLog();
+    ~MessageLog();
+    MessageLog(const MessageLog&) = delete;
+    MessageLog& operator=(const MessageLog&) = delete;
+    // the lines written so far, each without its line end, joined by '\n'
+    const std::string& text() const { return text_; }
+
+private:
+    friend void write_line(std::string_view line);
+    std::string text_;
+    MessageLog* outer_;
+};
+
 // The sink; tests point it at a temporary file to capture output.
 void set_output(std::FILE* sink);
 std::FILE* output();

@@ -6,14 +6,10 @@
 
 #include "kelvor/kelvor.hpp"
 
-int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: kelvor-table SETFILE [MEMBER]\n");
-        return 2;
-    }
-    const std::string file = argv[1];
+namespace {
+
+void print_table(const std::string& file, int member) {
     KELVOR::initPDFSetByName(file);
-    const int member = argc == 3 ? std::atoi(argv[2]) : 0;
     KELVOR::initPDF(member);
 
     std::printf("%s, member %d of %d\n", file.c_str(), member, KELVOR::numberPDF());
@@ -28,5 +24,19 @@ int main(int argc, char** argv) {
     }
     for (double Q : {2.0, 10.0, 91.1876, 1000.0})
         std::printf("alpha_s(%g GeV) = %.6f\n", Q, KELVOR::alphasPDF(Q));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: kelvor-table SETFILE [MEMBER]\n");
+        return 2;
+    }
+    try {
+        print_table(argv[1], argc == 3 ? std::atoi(argv[2]) : 0);
+    } catch (const KELVOR::Error& e) {
+        return e.status();  // the library has printed the message
+    }
     return 0;
 }

@@ -1,17 +1,35 @@
 // libkelvor: the C++ interface. Sets load into slots 1..3 (the default slot is
-// 1); densities are x*f for flavours -6..6 (tbar .. t). Faults end the process
-// with a message and status 1, unless kelvor::frame::throwing_stops() is active.
+// 1); densities are x*f for flavours -6..6 (tbar .. t), index 0..12. A fault
+// throws KELVOR::Error carrying the library's message, where the C interface
+// ends the process; after a caught error the library is as it was before the
+// call, and the next load into the slot works.
 #pragma once
 
 #include <array>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "kelvor/kelvor.h"
 
 namespace KELVOR {
 
+// What went wrong: the message lines the library printed for the fault, and
+// the exit status the C interface would have ended the process with.
+class Error : public std::runtime_error {
+public:
+    Error(const std::string& message, int status) : std::runtime_error(message), status_(status) {}
+    int status() const { return status_; }
+
+private:
+    int status_;
+};
+
+using Densities = std::array<double, 13>;
+
 // Loads a set by file name (a name with '/' is a path, otherwise it is looked
-// up in pdfsetsPath()) into the default slot, or into slot nset.
+// up in pdfsetsPath()) into the default slot, or into slot nset; member 0 is
+// selected.
 void initPDFSetByName(const std::string& name);
 void initPDFSetByName(int nset, const std::string& name);
 // Selects a member of the default slot's set, or of slot nset's.
@@ -20,12 +38,21 @@ void initPDF(int nset, int member);
 // Highest member number of the default slot's set, or of slot nset's.
 int numberPDF();
 int numberPDF(int nset);
-// The thirteen densities x*f(x, Q) of the current member, index 0..12 = -6..6.
-std::array<double, 13> xfx(double x, double Q);
-std::array<double, 13> xfx(int nset, double x, double Q);
+// The thirteen densities x*f(x, Q) of the selected member.
+Densities xfx(double x, double Q);
+Densities xfx(int nset, double x, double Q);
 double xfx(double x, double Q, int flavour);
+double xfx(int nset, double x, double Q, int flavour);
+// x*photon(x, Q), for families that have one (0 for the others).
+double xfxPhoton(int nset, double x, double Q);
 double alphasPDF(double Q);
 double alphasPDF(int nset, double Q);
+// The set's ranges (x; Q^2 in GeV^2) and description lines.
+double getXmin(int nset = 1);
+double getXmax(int nset = 1);
+double getQ2min(int nset = 1);
+double getQ2max(int nset = 1);
+std::vector<std::string> getDescription(int nset = 1);
 
 std::string prefixPath();
 std::string pdfsetsPath();
