@@ -179,6 +179,9 @@ void ctqxpolint4(double* xa, double* ya, int32_t* n, double* x, double* y, doubl
 
 /* The backends' own operations and routines. */
 #include "kelvor/h1.h"
+#include "kelvor/heragrid.h"
+#include "kelvor/hkn.h"
 #include "kelvor/mstw.h"
+#include "kelvor/util.h"
 
 #endif /* KELVOR_KELVOR_H */

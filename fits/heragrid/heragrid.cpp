@@ -1,0 +1,392 @@
+// HERA grid backend: eight densities per member on 161 x nodes by 161 Q^2
+// nodes. A density is the degree-four polynomial through the 5 x 5 nodes
+// around the point, by Neville's scheme first along Q^2 and then along x, in
+// x and Q^2 themselves; outside the lattice the end window's polynomial is
+// evaluated as it stands. Each slot has its own store, filled when a set is
+// read into it. alpha_s runs the member's alpha_s at the Z mass with the
+// core's a0toa1.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "core/backend.hpp"
+#include "frame/message.hpp"
+#include "frame/page_array.hpp"
+#include "frame/reader.hpp"
+#include "frame/slot_stores.hpp"
+#include "frame/stop.hpp"
+#include "kelvor/heragrid.h"
+#include "kelvor/kelvor.h"
+
+extern "C" {
+struct kelvor_qccons_block qccons;
+}
+static_assert(sizeof(kelvor_qccons_block) == 552);
+
+namespace {
+
+constexpr int nodes = KELVOR_HERAGRID_NODES;
+constexpr int flavours = 8;  // g, u, d, ubar, dbar, s, c, b
+constexpr int max_member = 20;
+constexpr int slot_count = 3;
+constexpr int per_statement = 7;
+constexpr int statements = nodes / per_statement;  // 23 per run of 161 values
+constexpr int order = 5;                           // nodes per interpolation
+constexpr int max_points = 10;                     // herapolint's limit
+
+// The Z mass 91.187 GeV, squared as the decimal 91.187^2.
+constexpr double mz2 = 8315.068969;
+
+// The node table: x nodes, then Q^2 nodes. x: twenty per decade from 1e-6 to
+// 0.01, then forty per decade from about 0.010351 to about 0.977237; Q^2: 1,
+// then 10^(0.051881438493728636 i) up to about 2.0000008e8.
+const std::array<double, 2 * nodes> grid = [] {
+    std::array<double, 2 * nodes> g{};
+    for (int i = 0; i <= 80; ++i)
+        g[static_cast<std::size_t>(i)] = std::pow(10.0, static_cast<double>(i) * 0.05 - 6.0);
+    for (int i = 81; i <= 160; ++i)
+        g[static_cast<std::size_t>(i)] =
+            std::pow(10.0, static_cast<double>(i - 80) * 0.025 - 2.01);
+    g[nodes] = 1.0;
+    for (int i = 1; i <= 160; ++i)
+        g[static_cast<std::size_t>(nodes + i)] =
+            std::pow(10.0, 0.051881438493728636 * static_cast<double>(i));
+    return g;
+}();
+
+// The set held by one slot. A member's values lie as [Q^2 node][x node]
+// [flavour], so the window of all eight flavours is five runs of 40 doubles,
+// one per Q^2 node.
+constexpr std::size_t row_size = std::size_t{nodes} * flavours;
+constexpr std::size_t member_size = std::size_t{nodes} * row_size;
+
+struct HeraGridSet {
+    std::int32_t nmem = -1;  // highest member held; -1: none
+    std::int32_t imem = 0;   // the member alfa runs: the last passed to pdf
+    double mc = 0.0, mb = 0.0, mt = 0.0;     // set by init
+    double mc2 = 0.0, mb2 = 0.0, mt2 = 0.0;
+    kelvor::frame::PageArray<double> f;      // grows member by member as read
+};
+
+kelvor::frame::SlotStores<HeraGridSet> stores;
+
+[[noreturn]] void fatal(const std::string& what) {
+    kelvor::frame::message().text(what).emit();
+    kelvor::frame::stop();
+}
+
+std::size_t slot_index(std::int32_t nset, const char* caller) {
+    if (nset < 1 || nset > slot_count)
+        fatal(std::string(caller) + ": slot " + std::to_string(nset) + " is outside 1..3");
+    return static_cast<std::size_t>(nset - 1);
+}
+
+// The slot's set and member, or a stop naming them.
+const HeraGridSet& held_set(std::int32_t iset, std::int32_t imem, const char* caller) {
+    const HeraGridSet* held = stores.get(static_cast<std::int32_t>(slot_index(iset, caller) + 1));
+    if (held == nullptr || imem < 0 || imem > held->nmem)
+        fatal(std::string(caller) + ": slot " + std::to_string(iset) +
+              " holds no HERA grid member " + std::to_string(imem));
+    return *held;
+}
+
+// The first node of the five-node window around v (from 0): with j the
+// number of nodes not above v, the nodes j - 2 .. j + 2 (from 1), the start
+// clamped to 1 .. 157.
+std::size_t window(const double* half, double v) {
+    const auto j = std::upper_bound(half, half + nodes, v) - half;
+    return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(j - 2, 1, nodes - order + 1) - 1);
+}
+
+// Neville's scheme at v through the n nodes xa, for Lanes sets of values at
+// once: lane l takes its value at node i from ya[i * stride + l]. Each lane
+// gets the arithmetic of the one-set scheme, whose steps depend on the nodes
+// and v only. Returns the last correction of lane 0 through dy, if any.
+template <std::size_t Lanes, int MaxN>
+void neville(int n, const double* xa, double v, const double* ya, std::size_t stride, double* y,
+             double* dy) {
+    // the node nearest to v, the first one on ties
+    int ns = 1;
+    double dif = std::fabs(v - xa[0]);
+    for (int i = 1; i <= n; ++i) {
+        const double dift = std::fabs(v - xa[i - 1]);
+        if (dift < dif) {
+            ns = i;
+            dif = dift;
+        }
+    }
+    double c[MaxN][Lanes], d[MaxN][Lanes];
+    for (int i = 0; i < n; ++i)
+        for (std::size_t l = 0; l < Lanes; ++l)
+            c[i][l] = d[i][l] = ya[static_cast<std::size_t>(i) * stride + l];
+    for (std::size_t l = 0; l < Lanes; ++l)
+        y[l] = ya[static_cast<std::size_t>(ns - 1) * stride + l];
+    --ns;
+    for (int m = 1; m < n; ++m) {
+        for (int i = 1; i <= n - m; ++i) {
+            const double ho = xa[i - 1] - v, hp = xa[i + m - 1] - v;
+            const double den = ho - hp;
+            if (den == 0.0) return;  // two nodes coincide as seen from v
+            for (std::size_t l = 0; l < Lanes; ++l) {
+                const double w = c[i][l] - d[i - 1][l];
+                const double q = w / den;
+                d[i - 1][l] = hp * q;
+                c[i - 1][l] = ho * q;
+            }
+        }
+        const double* correction;
+        if (2 * ns < n - m) {
+            correction = c[ns];
+        } else {
+            correction = d[ns - 1];
+            --ns;
+        }
+        for (std::size_t l = 0; l < Lanes; ++l) y[l] = y[l] + correction[l];
+        if (dy != nullptr) *dy = correction[0];
+    }
+}
+
+// The density of one flavour at (x, q2) of member imem: the one-flavour
+// scheme as written, with herapolint.
+double one_flavour(const HeraGridSet& set, std::int32_t imem, double x, double q2,
+                   const double* node_table, int flavour) {
+    const std::size_t sx = window(node_table, x);
+    const std::size_t sq = window(node_table + nodes, q2);
+    const double* base = &set.f[static_cast<std::size_t>(imem) * member_size];
+    double g[order];
+    for (std::size_t a = 0; a < order; ++a) {
+        double column[order];
+        for (std::size_t b = 0; b < order; ++b)
+            column[b] = base[(sq + b) * row_size + (sx + a) * flavours +
+                             static_cast<std::size_t>(flavour)];
+        std::int32_t n = order;
+        double q2v = q2, dy = 0.0;
+        herapolint(const_cast<double*>(node_table + nodes + sq), column, &n, &q2v, &g[a], &dy);
+    }
+    std::int32_t n = order;
+    double xv = x, y = 0.0, dy = 0.0;
+    herapolint(const_cast<double*>(node_table + sx), g, &n, &xv, &y, &dy);
+    return y;
+}
+
+// Reads statements of seven reals; discarded runs of 161 values.
+void discard_run(kelvor::frame::Reader& in) {
+    double v[per_statement];
+    kelvor::frame::FreeItem items[per_statement];
+    for (int t = 0; t < per_statement; ++t) items[t] = kelvor::frame::item(v[t]);
+    for (int s = 0; s < statements; ++s) in.free(items);
+}
+
+// Reads the values of members 0..nmem into set.f. The items of a statement
+// are the table's own entries, so a null value leaves the entry as it was.
+void read_members(kelvor::frame::Reader& in, HeraGridSet& set) {
+    kelvor::frame::FreeItem items[per_statement];
+    for (int m = 0; m <= set.nmem; ++m) {
+        double* member = set.f.grow(member_size);
+        for (std::size_t k = 0; k < flavours; ++k) {
+            for (std::size_t iq = 0; iq < nodes; ++iq) {
+                double* row = member + iq * row_size + k;
+                for (std::size_t s = 0; s < statements; ++s) {
+                    for (std::size_t t = 0; t < per_statement; ++t)
+                        items[t] = kelvor::frame::item(row[(s * per_statement + t) * flavours]);
+                    in.free(items);
+                }
+            }
+        }
+    }
+}
+
+bool valence_set(std::int32_t iset) {
+    return std::memcmp(NAME.name[static_cast<std::size_t>(iset - 1)], "HERAGRID10", 10) == 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+void herapolint(double* xa, double* ya, int32_t* n, double* x, double* y, double* dy) {
+    if (*n < 1 || *n > max_points) {
+        *y = *dy = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+    neville<1, max_points>(*n, xa, *x, ya, 1, y, dy);
+}
+
+double heragrid(double* x, double* q2, double* node_table, int32_t* flavour) {
+    std::int32_t iset = 0, imem = 0;
+    getnset(&iset);
+    getnmem(&iset, &imem);
+    const HeraGridSet& set = held_set(iset, imem, "heragrid");
+    if (*flavour < 0 || *flavour >= flavours) return std::numeric_limits<double>::quiet_NaN();
+    return one_flavour(set, imem, *x, *q2, node_table, *flavour);
+}
+
+void heragridread(int32_t* nset) {
+    kelvor::frame::Reader& in = kelvor::frame::channel();
+    const std::size_t s = slot_index(*nset, "heragridread");
+    auto stored = std::make_shared<HeraGridSet>();
+    HeraGridSet& set = *stored;
+    getnmem(nset, &set.imem);
+
+    in.free_items(NAME.nmem[s], NAME.ndef[s]);
+    set.nmem = NAME.nmem[s] < 0 ? -1 : NAME.nmem[s];
+    if (set.nmem > max_member)
+        fatal("heragridread: " + in.path() + ": nmem = " + std::to_string(set.nmem) +
+              ", but a HERA grid set holds members 0.." + std::to_string(max_member) + " only");
+    // Q^2 nodes, x nodes and a further run: the nodes are computed instead
+    for (int run = 0; run < 3; ++run) discard_run(in);
+    read_members(in, set);
+    // only a completely read set replaces what the slot held
+    stores.put(*nset, std::move(stored));
+}
+
+void heragridinit(double*, double*) {
+    std::int32_t iset = 0;
+    getnset(&iset);
+    HeraGridSet* set = stores.get(static_cast<std::int32_t>(slot_index(iset, "heragridinit") + 1));
+    if (set == nullptr) fatal("heragridinit: slot " + std::to_string(iset) + " holds no HERA grid set");
+    std::int32_t charm = 4, bottom = 5, top = 6;
+    getqmassm(&iset, &charm, &set->mc);
+    getqmassm(&iset, &bottom, &set->mb);
+    getqmassm(&iset, &top, &set->mt);
+    qccons.values[4] = static_cast<double>(0.005f);
+    qccons.values[5] = static_cast<double>(0.01f);
+    qccons.values[6] = static_cast<double>(0.3f);
+    qccons.values[7] = set->mc;
+    qccons.values[8] = set->mb;
+    qccons.values[9] = set->mt;
+    set->mc2 = set->mc * set->mc;
+    set->mb2 = set->mb * set->mb;
+    set->mt2 = set->mt * set->mt;
+}
+
+void heragridpdf(int32_t* mem) {
+    std::int32_t iset = 0;
+    getnset(&iset);
+    HeraGridSet* set = stores.get(static_cast<std::int32_t>(slot_index(iset, "heragridpdf") + 1));
+    if (set == nullptr) fatal("heragridpdf: slot " + std::to_string(iset) + " holds no HERA grid set");
+    set->imem = *mem;
+    setnmem(&iset, &set->imem);
+}
+
+void heragridevolve(double* x, double* Q, double* f) {
+    std::int32_t iset = 0, imem = 0;
+    getnset(&iset);
+    getnmem(&iset, &imem);
+    const HeraGridSet& set = held_set(iset, imem, "heragridevolve");
+    const double xv = *x, q2 = *Q * *Q;
+    if (std::isnan(xv) || std::isnan(q2)) {
+        for (int n = 0; n < 13; ++n) f[n] = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+
+    // all eight flavours at once: first along Q^2 for the five x nodes of
+    // the window (40 lanes), then along x (8 lanes)
+    const std::size_t sx = window(grid.data(), xv);
+    const std::size_t sq = window(grid.data() + nodes, q2);
+    const double* base =
+        &set.f[static_cast<std::size_t>(imem) * member_size + sq * row_size + sx * flavours];
+    double g[order * flavours];
+    neville<order * flavours, order>(order, grid.data() + nodes + sq, q2, base, row_size, g,
+                                     nullptr);
+    double v[flavours];
+    neville<flavours, order>(order, grid.data() + sx, xv, g, flavours, v, nullptr);
+
+    double up = v[1], dn = v[2];
+    const double usea = v[3], dsea = v[4];
+    if (valence_set(iset)) {
+        up = up + usea;
+        dn = dn + dsea;
+    }
+    const double str = v[5], chm = v[6], bot = v[7], glu = v[0];
+    f[0] = 0.0;
+    f[1] = bot;
+    f[2] = chm;
+    f[3] = str;
+    f[4] = usea;
+    f[5] = dsea;
+    f[6] = glu;
+    f[7] = dn;
+    f[8] = up;
+    f[9] = str;
+    f[10] = chm;
+    f[11] = bot;
+    f[12] = 0.0;
+}
+
+void heragridalfa(double* alfas, double* Q) {
+    std::int32_t iset = 0;
+    getnset(&iset);
+    const HeraGridSet* set = stores.get(static_cast<std::int32_t>(slot_index(iset, "heragridalfa") + 1));
+    if (set == nullptr) fatal("heragridalfa: slot " + std::to_string(iset) + " holds no HERA grid set");
+    double q2 = *Q * *Q;
+    std::int32_t nf = 6;
+    if (set->mt2 > q2) nf = 5;
+    if (set->mb2 > q2) nf = 4;
+    if (set->mc2 > q2) nf = 3;
+    std::int32_t order_as = 0;
+    getorderasm(&iset, &order_as);
+    std::int32_t loops = order_as + 1;
+    double parm[40] = {};
+    std::int32_t imem = set->imem;
+    listpdf(&iset, &imem, parm);
+    double reference_q2 = mz2;
+    std::int32_t flag = 0;
+    *alfas = a0toa1(&q2, &reference_q2, &parm[0], &loops, &nf, &flag);
+}
+
+}  // extern "C"
+
+namespace kelvor::core {
+
+namespace {
+void heragrid_init(std::int32_t*) {
+    double eorder = 0.0, q2fit = 0.0;
+    heragridinit(&eorder, &q2fit);
+}
+void heragrid_evolve(double* x, double* Q, double* f, double*) { heragridevolve(x, Q, f); }
+double heragrid_alfa(double* Q) {
+    double alfas = 0.0;
+    heragridalfa(&alfas, Q);
+    return alfas;
+}
+
+// What a slot's load may change: its store, and qccons, which init writes.
+struct Kept {
+    std::shared_ptr<void> store;
+    kelvor_qccons_block qccons;
+};
+std::shared_ptr<void> heragrid_set_aside(std::int32_t nset) {
+    auto kept = std::make_shared<Kept>();
+    kept->store = stores.set_aside(nset);
+    kept->qccons = ::qccons;
+    return kept;
+}
+void heragrid_put_back(std::int32_t nset, std::shared_ptr<void> kept) {
+    if (kept == nullptr) {
+        stores.put_back(nset, nullptr);
+        return;
+    }
+    auto k = std::static_pointer_cast<Kept>(std::move(kept));
+    stores.put_back(nset, std::move(k->store));
+    ::qccons = k->qccons;
+}
+}  // namespace
+
+extern const Backend heragrid_backend{.key = "heragrid",
+                                      .read = heragridread,
+                                      .init = heragrid_init,
+                                      .pdf = heragridpdf,
+                                      .evolve = heragrid_evolve,
+                                      .alfa = heragrid_alfa,
+                                      .set_aside = heragrid_set_aside,
+                                      .put_back = heragrid_put_back};
+
+}  // namespace kelvor::core

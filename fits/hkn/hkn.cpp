@@ -1,0 +1,407 @@
+// HKN nuclear backend: seven densities per member on 117 x nodes by 33 Q^2
+// nodes. A cubic spline along x is built at read for every (density, Q^2
+// node, member); an evaluation takes the splines at the two Q^2 nodes around
+// the point and blends them linearly in ln Q^2. x and Q^2 outside the lattice
+// stop the process. Each slot has its own store, filled when a set is read
+// into it. alpha_s comes from the backend's own one- and two-loop formulas.
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/backend.hpp"
+#include "frame/message.hpp"
+#include "frame/page_array.hpp"
+#include "frame/reader.hpp"
+#include "frame/slot_stores.hpp"
+#include "frame/stop.hpp"
+#include "kelvor/hkn.h"
+#include "kelvor/kelvor.h"
+
+namespace {
+
+constexpr int x_nodes = KELVOR_HKN_X_NODES;
+constexpr int q2_nodes = KELVOR_HKN_Q2_NODES;
+constexpr int densities = KELVOR_HKN_DENSITIES;  // g, d, u, dbar, ubar, s, c
+constexpr int max_member = KELVOR_HKN_MEMBERS - 1;
+constexpr int slot_count = 3;
+
+// The lattice bounds, accepted themselves.
+constexpr double x_low = 1e-9, x_high = 1.0;
+constexpr double q2_low = 1.0, q2_high = 1e8;
+
+// One line of the section: one character skipped, then the seven densities
+// at one (x node, Q^2 node), 14 wide, scientific with one digit before the
+// point and six after.
+const kelvor::frame::Layout line_layout = [] {
+    using kelvor::frame::Field;
+    kelvor::frame::Layout layout;
+    layout.fields.push_back(Field{Field::Kind::Skip, 1});
+    const kelvor::frame::Layout values = kelvor::frame::Layout::scientific_one_digit(densities, 14, 6);
+    layout.fields.insert(layout.fields.end(), values.fields.begin(), values.fields.end());
+    return layout;
+}();
+
+// A decimal rounded to seven significant digits, as the double nearest to it.
+double seven_digits(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6e", v);
+    return std::strtod(text, nullptr);
+}
+
+// x nodes: eight per decade from 1e-9, sixteen per decade from 0.001, then
+// 0.1 to 1 in steps of 0.025; each rounded to seven significant digits.
+const std::array<double, x_nodes> xg = [] {
+    std::array<double, x_nodes> t{};
+    for (int i = 1; i <= x_nodes; ++i) {
+        double v;
+        if (i <= 48)
+            v = std::pow(10.0, -9.0 + (i - 1) / 8.0);
+        else if (i <= 80)
+            v = std::pow(10.0, -3.0 + (i - 49) / 16.0);
+        else
+            v = 0.1 + 0.025 * (i - 81);
+        t[static_cast<std::size_t>(i - 1)] = seven_digits(v);
+    }
+    return t;
+}();
+
+// Q^2 nodes in GeV^2.
+constexpr std::array<double, q2_nodes> qg = {
+    1.0,      1.467799, 2.154435, 3.162278, 4.641589, 6.812921, 10.0,      // 1-7
+    14.67799, 21.54435, 31.62278, 46.41589, 68.12921, 100.0,             // 8-13
+    177.8279, 316.2278, 562.3413, 1000.0,   1778.279, 3162.278, 5623.413, 10000.0,  // 14-21
+    17782.79, 31622.78, 56234.13, 100000.0, 177827.9, 316227.8, 562341.3, 1000000.0,  // 22-29
+    4641589.0, 1e7,     4.641589e7, 1e8,                                 // 30-33
+};
+
+// ln of the Q^2 nodes, for the blend.
+const std::array<double, q2_nodes> ln_qg = [] {
+    std::array<double, q2_nodes> t{};
+    for (std::size_t j = 0; j < t.size(); ++j) t[j] = std::log(qg[j]);
+    return t;
+}();
+
+// The set held by one slot. A member's splines lie as [x node][Q^2 node]
+// [density][y, b, c, d], so an evaluation reads the seven splines at the two
+// Q^2 nodes of its cell as one run of 56 doubles.
+constexpr std::size_t spline_size = 4;
+constexpr std::size_t node_size = std::size_t{densities} * spline_size;
+constexpr std::size_t member_size = std::size_t{x_nodes} * q2_nodes * node_size;
+
+struct HknSet {
+    std::int32_t nmem = -1;                 // highest member held; -1: none
+    kelvor::frame::PageArray<double> table;  // grows member by member as read
+};
+
+kelvor::frame::SlotStores<HknSet> stores;
+
+// The four coefficients of density 0 at x node k, Q^2 node j (from 0) of member m.
+std::size_t node_offset(int m, int k, int j) {
+    return static_cast<std::size_t>(m) * member_size +
+           (static_cast<std::size_t>(k) * q2_nodes + static_cast<std::size_t>(j)) * node_size;
+}
+
+[[noreturn]] void fatal(const std::string& what) {
+    kelvor::frame::message().text(what).emit();
+    kelvor::frame::stop();
+}
+
+std::size_t slot_index(std::int32_t nset, const char* caller) {
+    if (nset < 1 || nset > slot_count)
+        fatal(std::string(caller) + ": slot " + std::to_string(nset) + " is outside 1..3");
+    return static_cast<std::size_t>(nset - 1);
+}
+
+// The spline through (x[i], y[i]), i = 0..n-1, whose third derivative at
+// either end is that of the cubic through the four nearest points; b, c and d
+// serve as working storage on the way.
+void spline(int n, const double* x, const double* y, double* b, double* c, double* d) {
+    if (n < 2) return;
+    const auto N = static_cast<std::size_t>(n);
+    if (n == 2) {
+        b[0] = (y[1] - y[0]) / (x[1] - x[0]);
+        b[1] = b[0];
+        c[0] = c[1] = 0.0;
+        d[0] = d[1] = 0.0;
+        return;
+    }
+    const std::size_t last = N - 1;
+    // the tridiagonal system: h in d, the diagonal in b, divided differences in c
+    d[0] = x[1] - x[0];
+    c[1] = (y[1] - y[0]) / d[0];
+    for (std::size_t i = 1; i < last; ++i) {
+        d[i] = x[i + 1] - x[i];
+        b[i] = 2.0 * (d[i - 1] + d[i]);
+        c[i + 1] = (y[i + 1] - y[i]) / d[i];
+        c[i] = c[i + 1] - c[i];
+    }
+    // the end conditions from the third divided differences
+    b[0] = -d[0];
+    b[last] = -d[last - 1];
+    c[0] = 0.0;
+    c[last] = 0.0;
+    if (n > 3) {
+        c[0] = c[2] / (x[3] - x[1]) - c[1] / (x[2] - x[0]);
+        c[last] = c[last - 1] / (x[last] - x[last - 2]) - c[last - 2] / (x[last - 1] - x[last - 3]);
+        c[0] = c[0] * (d[0] * d[0]) / (x[3] - x[0]);
+        c[last] = -c[last] * (d[last - 1] * d[last - 1]) / (x[last] - x[last - 3]);
+    }
+    // forward elimination
+    for (std::size_t i = 1; i < N; ++i) {
+        const double t = d[i - 1] / b[i - 1];
+        b[i] = b[i] - t * d[i - 1];
+        c[i] = c[i] - t * c[i - 1];
+    }
+    // back substitution
+    c[last] = c[last] / b[last];
+    for (std::size_t i = last; i-- > 0;) c[i] = (c[i] - d[i] * c[i + 1]) / b[i];
+    // the coefficients of the cubic pieces
+    b[last] = (y[last] - y[last - 1]) / d[last - 1] + d[last - 1] * (c[last - 1] + 2.0 * c[last]);
+    for (std::size_t i = 0; i < last; ++i) {
+        b[i] = (y[i + 1] - y[i]) / d[i] - d[i] * (c[i + 1] + 2.0 * c[i]);
+        d[i] = (c[i + 1] - c[i]) / d[i];
+        c[i] = 3.0 * c[i];
+    }
+    c[last] = 3.0 * c[last];
+    d[last] = d[last - 1];
+}
+
+// The last of the n nodes not above v (from 1), 1 below the first: bisection.
+int cell(int n, const double* nodes, double v) {
+    int lo = 1, hi = n + 1;
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        if (nodes[mid - 1] > v)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return lo;
+}
+
+// The same cell for a value from the first node on (never NaN), searched
+// without branches on the comparisons: base keeps a node not above v, and
+// the answer lies in base .. base + len - 1.
+int cell_from_first(int n, const double* nodes, double v) {
+    const double* base = nodes;
+    int len = n;
+    while (len > 1) {
+        const int half = len / 2;
+        base = base[half] <= v ? base + half : base;
+        len -= half;
+    }
+    return static_cast<int>(base - nodes) + 1;
+}
+
+// Reads the densities of members 0..nmem and builds their splines.
+void read_members(kelvor::frame::Reader& in, HknSet& set) {
+    // one member as read: [density][Q^2 node][x node], the spline's order
+    std::vector<double> values(std::size_t{densities} * q2_nodes * x_nodes);
+    std::array<double, x_nodes> b{}, c{}, d{};
+    std::array<double, densities> line{};
+    for (int m = 0; m <= set.nmem; ++m) {
+        for (std::size_t j = 0; j < q2_nodes; ++j) {
+            for (std::size_t k = 0; k + 1 < x_nodes; ++k) {
+                in.fixed(line_layout, std::span<double>(line));
+                for (std::size_t l = 0; l < densities; ++l)
+                    values[(l * q2_nodes + j) * x_nodes + k] = line[l];
+            }
+        }
+        double* member = set.table.grow(member_size);
+        for (std::size_t l = 0; l < densities; ++l) {
+            for (std::size_t j = 0; j < q2_nodes; ++j) {
+                double* y = &values[(l * q2_nodes + j) * x_nodes];
+                y[x_nodes - 1] = 0.0;  // x = 1 is not in the file
+                spline(x_nodes, xg.data(), y, b.data(), c.data(), d.data());
+                for (std::size_t k = 0; k < x_nodes; ++k) {
+                    double* at = member + (k * q2_nodes + j) * node_size + l * spline_size;
+                    at[0] = y[k];
+                    at[1] = b[k];
+                    at[2] = c[k];
+                    at[3] = d[k];
+                }
+            }
+        }
+    }
+}
+
+// " FF WARNING: OUT OF RANGE --> X =   1.000E-10", then the stop.
+[[noreturn]] void out_of_range(const char* what, double v) {
+    kelvor::frame::write_line(std::string(" FF WARNING: OUT OF RANGE --> ") + what +
+                              kelvor::frame::field_es(v, 12, 3));
+    kelvor::frame::stop();
+}
+
+// Flavour thresholds of alpha_s: the charm scale 1.35 GeV squared as the
+// double product, and 1e6 GeV squared.
+constexpr double charm_q2 = 1.35 * 1.35;
+constexpr double bottom_q2 = 1e12;
+constexpr double lambda_4 = 0.174;  // one loop, four flavours (GeV)
+constexpr double four_pi = 12.566370614359172;
+
+// Lambda (GeV) for nf flavours; one-loop values continue the four-flavour
+// running through the thresholds at 1.35 GeV and 1e6 GeV.
+double lambda_for(int nf, double b0, bool two_loops) {
+    switch (nf) {
+        case 3:
+            return two_loops ? 0.3554516316914735
+                             : lambda_4 * std::pow(1.35 / lambda_4, (2.0 / 3.0) / b0);
+        case 4: return two_loops ? 0.3 : lambda_4;
+        default:
+            return two_loops ? 0.06343286958546172
+                             : lambda_4 * std::pow(1e6 / lambda_4, -(2.0 / 3.0) / b0);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t iserch(int32_t* n, double* nodes, double* value) { return cell(*n, nodes, *value); }
+
+void lspline(int32_t* n, double* x, double* y, double* b, double* c, double* d, int32_t*,
+             int32_t* density, int32_t* q2node, int32_t* member) {
+    if (*n > x_nodes || *density < 1 || *density > densities || *q2node < 1 ||
+        *q2node > q2_nodes || *member < 0 || *member > max_member)
+        return;
+    const std::size_t slice =
+        std::size_t{x_nodes} *
+        (static_cast<std::size_t>(*q2node - 1) +
+         std::size_t{q2_nodes} * (static_cast<std::size_t>(*density - 1) +
+                                  std::size_t{densities} * static_cast<std::size_t>(*member)));
+    spline(*n, x, y + slice, b + slice, c + slice, d + slice);
+}
+
+void hknread(int32_t* nset) {
+    kelvor::frame::Reader& in = kelvor::frame::channel();
+    const std::size_t s = slot_index(*nset, "hknread");
+    in.free_items(NAME.nmem[s], NAME.ndef[s]);
+
+    auto stored = std::make_shared<HknSet>();
+    HknSet& set = *stored;
+    set.nmem = NAME.nmem[s] < 0 ? -1 : NAME.nmem[s];
+    if (set.nmem > max_member)
+        fatal("hknread: " + in.path() + ": nmem = " + std::to_string(set.nmem) +
+              ", but an HKN set holds members 0.." + std::to_string(max_member) + " only");
+    read_members(in, set);
+    // only a completely read set replaces what the slot held
+    stores.put(*nset, std::move(stored));
+}
+
+void hkninit(int32_t*, double*, double*) {}
+
+// The member is the one the core records for the slot.
+void hknpdf(int32_t*) {}
+
+void hknevolve(double* x, double* Q, double* f) {
+    std::int32_t iset = 0, imem = 0;
+    getnset(&iset);
+    getnmem(&iset, &imem);
+    const HknSet* held = stores.get(static_cast<std::int32_t>(slot_index(iset, "hknevolve") + 1));
+    if (held == nullptr || imem < 0 || imem > held->nmem)
+        fatal("hknevolve: slot " + std::to_string(iset) + " holds no HKN member " +
+              std::to_string(imem));
+
+    const double xv = *x;
+    const double q2 = *Q * *Q;
+    if (xv < x_low || xv > x_high) out_of_range("X =", xv);
+    if (q2 < q2_low || q2 > q2_high) out_of_range("Q2 =", q2);
+    if (std::isnan(xv) || std::isnan(q2)) {
+        for (int n = 0; n < 13; ++n) f[n] = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+
+    // both values lie within their nodes here: the search gives iserch's cell
+    int j = cell_from_first(q2_nodes, qg.data(), q2);
+    if (j == q2_nodes) j = q2_nodes - 1;
+    const int k = cell_from_first(x_nodes, xg.data(), xv);
+    const double dx = xv - xg[static_cast<std::size_t>(k - 1)];
+    const double t = (std::log(q2) - ln_qg[static_cast<std::size_t>(j - 1)]) /
+                     (ln_qg[static_cast<std::size_t>(j)] - ln_qg[static_cast<std::size_t>(j - 1)]);
+
+    const double* low = &held->table[node_offset(imem, k - 1, j - 1)];  // Q^2 node j
+    const double* high = low + node_size;                                // Q^2 node j + 1
+    double v[densities];
+    for (std::size_t l = 0; l < densities; ++l) {
+        const double* p = low + l * spline_size;
+        const double* q = high + l * spline_size;
+        const double s1 = ((p[3] * dx + p[2]) * dx + p[1]) * dx + p[0];
+        const double s2 = ((q[3] * dx + q[2]) * dx + q[1]) * dx + q[0];
+        v[l] = s1 * (1.0 - t) + s2 * t;
+    }
+
+    f[0] = 0.0;   // tbar
+    f[1] = 0.0;   // bbar
+    f[2] = v[6];  // cbar
+    f[3] = v[5];  // sbar
+    f[4] = v[4];  // ubar
+    f[5] = v[3];  // dbar
+    f[6] = v[0];  // g
+    f[7] = v[1];  // d
+    f[8] = v[2];  // u
+    f[9] = v[5];  // s
+    f[10] = v[6]; // c
+    f[11] = 0.0;  // b
+    f[12] = 0.0;  // t
+}
+
+void alphahkn(double* Q, double* alfas) {
+    std::int32_t iset = 0, order = 0;
+    getnset(&iset);
+    getorderasm(&iset, &order);
+    const double q2 = *Q * *Q;
+    const int nf = q2 < charm_q2 ? 3 : q2 < bottom_q2 ? 4 : 5;
+    const double b0 = 11.0 - (2.0 / 3.0) * nf;
+    if (order == 1) {
+        const double lambda = lambda_for(nf, b0, true);
+        const double L = std::log(q2) - std::log(lambda * lambda);
+        *alfas = four_pi / (b0 * L) *
+                 (1.0 - (102.0 - 10.0 * nf - (8.0 / 3.0) * nf) * std::log(L) / (b0 * b0 * L));
+    } else {
+        const double lambda = lambda_for(nf, b0, false);
+        const double L = std::log(q2) - std::log(lambda * lambda);
+        *alfas = four_pi / (b0 * L);
+    }
+}
+
+void hknalfa(double* alfas, double* Q) { alphahkn(Q, alfas); }
+
+}  // extern "C"
+
+namespace kelvor::core {
+
+namespace {
+void hkn_init(std::int32_t* nset) {
+    double eorder = 0.0, q2fit = 0.0;
+    hkninit(nset, &eorder, &q2fit);
+}
+void hkn_evolve(double* x, double* Q, double* f, double*) { hknevolve(x, Q, f); }
+double hkn_alfa(double* Q) {
+    double alfas = 0.0;
+    hknalfa(&alfas, Q);
+    return alfas;
+}
+std::shared_ptr<void> hkn_set_aside(std::int32_t nset) { return stores.set_aside(nset); }
+void hkn_put_back(std::int32_t nset, std::shared_ptr<void> kept) {
+    stores.put_back(nset, std::move(kept));
+}
+}  // namespace
+
+extern const Backend hkn_backend{.key = "hkn",
+                                 .read = hknread,
+                                 .init = hkn_init,
+                                 .pdf = hknpdf,
+                                 .evolve = hkn_evolve,
+                                 .alfa = hkn_alfa,
+                                 .set_aside = hkn_set_aside,
+                                 .put_back = hkn_put_back};
+
+}  // namespace kelvor::core
