@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace kelvor::frame {
 namespace {
@@ -122,6 +123,21 @@ std::string field_e(double v, int w, int d, char letter, int exponent_digits) {
     if (tail.empty()) return stars(w);
     const std::string sign = std::signbit(v) ? "-" : "";
     return fit(sign + "0." + digits.digits + tail, sign + "." + digits.digits + tail, w);
+}
+
+std::string field_g(double v, int w, int d) {
+    // Zero, and magnitudes that round (to d digits) into [0.1, 10^d), take
+    // the fixed-point form F(w-4).(d-k) followed by four blanks, where
+    // 10^(k-1) <= |v| < 10^k after rounding; everything else takes Ew.d.
+    if (!std::isfinite(v) || w < 5 || d < 1) return field_e(v, w, d);
+    int k = 1;  // zero is written as if 1 <= |v| < 10
+    if (v != 0.0) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*e", d - 1, std::fabs(v));
+        k = std::atoi(std::strchr(text, 'e') + 1) + 1;
+    }
+    if (k < 0 || k > d) return field_e(v, w, d);
+    return field_f(v, w - 4, d - k) + "    ";
 }
 
 std::string field_es(double v, int w, int d, char letter, int exponent_digits) {

@@ -42,6 +42,7 @@ std::string field_e(double v, int w, int d, char letter = 'E',
                     int exponent_digits = 2);                // Ew.d / Dw.d (0.ddd form)
 std::string field_es(double v, int w, int d, char letter = 'E',
                      int exponent_digits = 2);               // ESw.d (d.ddd form)
+std::string field_g(double v, int w, int d);                 // Gw.d
 std::string field_a(std::string_view s, int w);              // Aw
 
 // Writes one whole line (a line end is added) through the sink.

@@ -1,0 +1,164 @@
+// What the ABKM09 and A02M backends share: the built-in lattice (99 x places,
+// 20 Q^2 nodes even in s = ln ln(Q^2/0.04)), the table of a set (an alpha_s
+// column and nine density columns, turned into cubic splines along x at
+// read), the reading of the section, the interval rule in x, and the warning
+// and member messages. Each backend keeps one such table per slot and
+// evaluates it in its own way (abkm09.cpp, fits/a02m/a02m.cpp).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "frame/page_array.hpp"
+#include "frame/reader.hpp"
+
+namespace kelvor::abkm09 {
+
+constexpr int x_places = 99;  // 98 nodes from the file, then x = 1
+constexpr int file_x_nodes = 98;
+constexpr int q2_nodes = 20;
+constexpr int columns = 10;  // alpha_s, then nine densities
+constexpr int densities = 9;
+constexpr int nxbb = 49;  // the last node of the logarithmic part
+
+// One (member, x place, Q^2 node) of the store: the spline's value and its
+// b, c, d coefficients for the nine densities, as [f b c d][density].
+constexpr int row_size = 4 * densities;
+constexpr std::size_t x_place_size = std::size_t{q2_nodes} * row_size;
+constexpr std::size_t member_size = std::size_t{x_places} * x_place_size;
+
+// Q^2 node 21 does not exist; the Part's table holds zeros there, and the
+// quadratic rule reaches it with weight zero at the last node.
+extern const std::array<double, row_size> zero_row;
+
+// The x lattice, formed at run time as the algorithm forms it.
+struct XLattice {
+    double x1;                        // 0.3
+    double xlog1;                     // ln 0.3
+    double delx;                      // (ln 0.3 - ln 1e-7)/48, the step in ln x
+    double delx1;                     // (1 - x1)^2/50, the step in (1 - x)^2
+    double far;                       // (1 - x1)^2
+    std::array<double, x_places> xx;  // xx[i - 1] is node i
+};
+const XLattice& x_lattice();
+
+// The interval of x (clamped into [1e-7, 1]): ix = 1..99, counted as the
+// Part counts, and dx = x - xx(ix).
+struct XPlace {
+    int ix;
+    double dx;
+};
+XPlace locate_x(double x);
+
+// s(Q^2) = ln ln(Q^2/Lambda^2) with Lambda^2 = 0.04 (densities) and with
+// Lambda^2 = 0.04 rounded to single precision (alpha_s).
+constexpr double lambda2 = 0.04;
+constexpr double lambda2_single = static_cast<double>(0.04f);  // 0.03999999910593033
+double s_of(double q2);
+double s_single_of(double q2);
+// s of the first node, Q^2 = 0.8, with either Lambda^2
+extern const double s_origin;
+extern const double s_single_origin;
+
+// Set by the init entry: the step in s between Q^2 nodes, (s(2e8) - s(0.8))/19.
+constexpr double dels_value = 0.1057296547175951;
+
+// Where u (in steps from node 1) falls: between nodes is and is + 1, at ds.
+struct SPlace {
+    int is;     // 1..20
+    double ds;  // 0 <= ds < 1
+};
+SPlace place_in_s(double u);
+
+// The rule of the quadratic (is >= 2) or linear (is = 1) interpolation in s:
+// weights of nodes is - 1, is, is + 1 (the first is unused for the linear one).
+struct SWeights {
+    int is;
+    bool linear;
+    double w0, w1, w2;
+};
+SWeights weights_at(SPlace p);
+
+// A family of the lattice: its member limit, the large-x exponent of each
+// column (zeros for ABKM09) and the names in its messages.
+struct Family {
+    const char* read_entry;  // "abkm09read"
+    const char* label;       // "ABKM09": in diagnostics
+    const char* pdf_title;   // "ABKM09 PDF set:"
+    std::int32_t npar;       // the highest member
+    std::array<int, columns> nexp;
+};
+
+// The set a slot holds.
+struct SplineTable {
+    std::int32_t npar = 0;
+    std::int32_t npdf = 0;
+    std::int32_t pdfmem = 0;
+    double dels = 0.0;  // 0 until the init entry has run
+    // the three points Q^2 = 1.1, 1.0, 0.9 of the continuation below Q^2 = 1
+    // (ABKM09), placed when dels is set
+    std::array<SWeights, 3> below_one{};
+    frame::PageArray<double> rows;    // [member][x place][Q^2 node][f b c d][density]
+    frame::PageArray<double> alphas;  // [member][Q^2 place 1..21]: column 0 at x node 1
+
+    const double* row(int m, int ix, int j) const {  // ix 1..99, j 1..21
+        if (j > q2_nodes) return zero_row.data();
+        return rows.data() + static_cast<std::size_t>(m) * member_size +
+               static_cast<std::size_t>(ix - 1) * x_place_size +
+               static_cast<std::size_t>(j - 1) * row_size;
+    }
+    double alpha(int m, int j) const {  // j 1..21
+        return alphas[static_cast<std::size_t>(m) * (q2_nodes + 1) +
+                      static_cast<std::size_t>(j - 1)];
+    }
+};
+
+// Reads the section (npdf, then members 0..npar of 98 x 20 statements) into
+// table, divides each density column by its large-x factor and builds all
+// splines. Fatal stops: npdf outside 0..9, and every reading failure.
+void read_section(frame::Reader& in, const Family& family, SplineTable& table);
+
+// Sets dels and places the continuation points.
+void initialise(SplineTable& table);
+
+// The three-line member message and the stop, for mem outside 0..npar.
+[[noreturn]] void member_out_of_range(const Family& family, std::int32_t mem);
+
+// The two warnings: the text, then the value in the general layout (G12.3).
+void warn_q2(double q2);
+void warn_x(double x);
+
+// (1 - x)^n and other integer powers, as an integer power is evaluated: by
+// repeated squaring (y * ((y * y) * (y * y)) for n = 5).
+inline double ipow(double y, int n) {
+    double result = 1.0;
+    unsigned u = static_cast<unsigned>(n < 0 ? -n : n);
+    double p = y;
+    for (;;) {
+        if (u & 1u) result *= p;
+        u >>= 1;
+        if (u == 0) break;
+        p *= p;
+    }
+    return n < 0 ? 1.0 / result : result;
+}
+
+// The spline's value at dx for the nine densities of one row:
+// f + b dx + c dx^2 + d dx^3, in that order.
+inline void row_values(const double* row, double dx, double* v) {
+    const double dx2 = dx * dx;
+    const double dx3 = dx2 * dx;
+    for (int k = 0; k < densities; ++k)
+        v[k] = row[k] + row[densities + k] * dx + row[2 * densities + k] * dx2 +
+               row[3 * densities + k] * dx3;
+}
+
+// A diagnostic line and a fatal stop.
+[[noreturn]] void fatal(const std::string& what);
+
+// The cubic spline routine (abkm09spline / a02mspline).
+void spline(int n, const double* x, const double* y, double* b, double* c, double* d);
+
+}  // namespace kelvor::abkm09
