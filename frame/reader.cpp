@@ -735,7 +735,10 @@ struct ReaderAccess {
 };
 
 Reader::Reader(std::string path, std::string content, int first_line)
-    : path_(std::move(path)), content_(std::move(content)), line_(first_line) {}
+    : path_(std::move(path)), line_(first_line) {
+    content_.resize(content.size());
+    if (!content.empty()) std::memcpy(content_.data(), content.data(), content.size());
+}
 
 Reader Reader::open_file(const std::string& path) {
     std::FILE* fp = std::fopen(path.c_str(), "rb");
@@ -743,12 +746,14 @@ Reader Reader::open_file(const std::string& path) {
         write_diagnostic("cannot open set file " + path + ": " + std::strerror(errno));
         stop();
     }
-    std::string content;
-    char buf[1 << 16];
+    Reader reader(path, std::string{}, 1);
+    PageArray<char>& content = reader.content_;
     for (;;) {
-        const std::size_t k = std::fread(buf, 1, sizeof buf, fp);
+        const std::size_t have = content.size();
+        content.resize(have + (std::size_t{1} << 20));
+        const std::size_t k = std::fread(content.data() + have, 1, std::size_t{1} << 20, fp);
+        content.resize(have + k);
         if (k == 0) break;
-        content.append(buf, k);
     }
     const bool bad = std::ferror(fp) != 0;
     const int err = errno;
@@ -757,7 +762,7 @@ Reader Reader::open_file(const std::string& path) {
         write_diagnostic("cannot read set file " + path + ": " + std::strerror(err));
         stop();
     }
-    return Reader(path, std::move(content), 1);
+    return reader;
 }
 
 bool Reader::next_line(std::string_view& out) {

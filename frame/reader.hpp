@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/page_array.hpp"
+
 namespace kelvor::frame {
 
 // A fixed-length, blank-padded text item (the value is cut or padded to size).
@@ -134,7 +136,9 @@ public:
 private:
     friend struct ReaderAccess;  // the statement implementations (reader.cpp)
     std::string path_;
-    std::string content_;
+    // The file's bytes in pages of their own: freed, they go back to the
+    // system (a heap buffer of a large file would stay with the allocator).
+    PageArray<char> content_;
     std::size_t pos_ = 0;
     int line_ = 1;
 };
