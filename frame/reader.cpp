@@ -26,6 +26,8 @@
 // of the field, as Fortran does (our rules leave it open).
 #include "frame/reader.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -748,12 +750,19 @@ Reader Reader::open_file(const std::string& path) {
     }
     Reader reader(path, std::string{}, 1);
     PageArray<char>& content = reader.content_;
+    // One read of the size the file has now, then on in steps for a file that
+    // grows or reports no size (a pipe).
+    struct stat info {};
+    std::size_t step = std::size_t{1} << 20;
+    if (::fstat(::fileno(fp), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        step = static_cast<std::size_t>(info.st_size) + 1;
     for (;;) {
         const std::size_t have = content.size();
-        content.resize(have + (std::size_t{1} << 20));
-        const std::size_t k = std::fread(content.data() + have, 1, std::size_t{1} << 20, fp);
+        content.resize(have + step);
+        const std::size_t k = std::fread(content.data() + have, 1, step, fp);
         content.resize(have + k);
-        if (k == 0) break;
+        if (k == 0 || std::feof(fp)) break;
+        step = std::size_t{1} << 20;
     }
     const bool bad = std::ferror(fp) != 0;
     const int err = errno;
