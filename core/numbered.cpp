@@ -1,2 +1,338 @@
 // The numbered-set interface: pdfset, structm, structp and their companions,
 // set numbers resolved through the set index.
+//
+// The index (pdfsets_index_path()) holds one entry a line, "FIRST[-LAST]
+// FILE"; numbers FIRST..LAST select members 0..LAST-FIRST of FILE, a path
+// relative to the index's directory unless it is absolute. Lines whose first
+// non-blank character is '#' are comments, as is the rest of an entry from a
+// blank followed by '#'. The index is read at each pdfset, whole, so a fault
+// anywhere in it is reported, never silently passed over.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/fail.hpp"
+#include "core/load.hpp"
+#include "core/paths.hpp"
+#include "core/slots.hpp"
+#include "frame/message.hpp"
+#include "kelvor/kelvor.h"
+#include "kelvor/numbered.h"
+
+extern "C" {
+struct kelvor_w50513_block W50513;
+}
+// Four doubles one after another, as a COMMON block of them sees them.
+static_assert(sizeof(kelvor_w50513_block) == 4 * sizeof(double) &&
+              offsetof(kelvor_w50513_block, q2max) == 3 * sizeof(double));
+
+namespace kelvor::core {
+namespace {
+
+// What zepglsta holds: counts and extremes of the numbered-set evaluations.
+enum Statistic : std::size_t {
+    evaluations = 0,
+    x_below = 1,
+    x_above = 2,
+    q2_below = 3,
+    q2_above = 4,
+    smallest_x = 5,
+    largest_x = 6,
+    smallest_q2 = 7,
+    largest_q2 = 8,
+    sets_selected = 9,
+};
+
+// The slot of the set pdfset selected last (0: none yet), and the slot the
+// next new file goes into.
+int selected = 0;
+int next_place = 1;
+
+struct IndexEntry {
+    std::int64_t first, last;
+    std::string file;  // as written
+    int line;
+};
+
+std::string shortest(double v) {
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc{} ? std::string(buf, end) : std::string("?");
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+// Digits only (no sign), at most nine of them: a set number of 0..999999999.
+bool parse_number(std::string_view s, std::int64_t& out) {
+    if (s.empty() || s.size() > 9) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    std::from_chars(s.data(), s.data() + s.size(), out);
+    return true;
+}
+
+[[noreturn]] void index_fault(const std::string& path, int line, const std::string& what) {
+    fail("pdfset: " + path + ":" + std::to_string(line) + ": " + what);
+}
+
+std::vector<IndexEntry> read_index(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        fail("pdfset: cannot open the set index " + path +
+             " (it is <set directory>/pdfsets.index; KELVOR_PDFSETS_PATH or KELVOR_PREFIX "
+             "choose the directory)");
+    std::vector<IndexEntry> entries;
+    std::string raw;
+    int line = 0;
+    while (std::getline(in, raw)) {
+        ++line;
+        std::string_view text = trimmed(raw);
+        if (text.empty() || text.front() == '#') continue;
+        // a comment after the entry: a blank, then '#'
+        for (std::size_t i = 1; i < text.size(); ++i) {
+            if (text[i] == '#' && std::isspace(static_cast<unsigned char>(text[i - 1]))) {
+                text = trimmed(text.substr(0, i));
+                break;
+            }
+        }
+        const std::size_t blank = text.find_first_of(" \t");
+        const auto malformed = [&] {
+            index_fault(path, line, "expected 'FIRST[-LAST] FILE', found '" + std::string(text) + "'");
+        };
+        if (blank == std::string_view::npos) malformed();
+        const std::string_view numbers = text.substr(0, blank);
+        const std::string_view file = trimmed(text.substr(blank));
+        IndexEntry e{0, 0, std::string(file), line};
+        const std::size_t dash = numbers.find('-');
+        if (!parse_number(numbers.substr(0, dash), e.first)) malformed();
+        e.last = e.first;
+        if (dash != std::string_view::npos && !parse_number(numbers.substr(dash + 1), e.last))
+            malformed();
+        if (e.last < e.first)
+            index_fault(path, line, "the range " + std::string(numbers) + " runs backwards");
+        entries.push_back(std::move(e));
+    }
+    if (in.bad()) fail("pdfset: reading the set index " + path + " failed");
+
+    // Every number belongs to one entry at most.
+    std::vector<const IndexEntry*> by_first;
+    for (const auto& e : entries) by_first.push_back(&e);
+    std::sort(by_first.begin(), by_first.end(), [](const IndexEntry* a, const IndexEntry* b) {
+        return a->first != b->first ? a->first < b->first : a->line < b->line;
+    });
+    for (std::size_t i = 1; i < by_first.size(); ++i) {
+        const IndexEntry& a = *by_first[i - 1];
+        const IndexEntry& b = *by_first[i];
+        if (b.first <= a.last) {
+            const IndexEntry& later = a.line > b.line ? a : b;
+            const IndexEntry& earlier = a.line > b.line ? b : a;
+            index_fault(path, later.line,
+                        "its numbers overlap those of line " + std::to_string(earlier.line));
+        }
+    }
+    return entries;
+}
+
+std::string entry_path(const std::string& index, const std::string& file) {
+    if (!file.empty() && file.front() == '/') return file;
+    return (std::filesystem::path(index).parent_path() / file).string();
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+// The slot already holding the file, or 0.
+int slot_holding(const std::string& path) {
+    for (int n = 1; n <= slot_count; ++n) {
+        const Slot& s = slot(n, "pdfset");
+        if (s.loaded && same_file(s.file, path)) return n;
+    }
+    return 0;
+}
+
+int selected_slot(const char* caller) {
+    if (selected == 0) fail(std::string(caller) + ": no set is selected: call pdfset first");
+    Slot& s = slot(selected, caller);
+    if (!s.loaded)
+        fail(std::string(caller) + ": slot " + std::to_string(selected) + " holds no set");
+    return selected;
+}
+
+void count_evaluation(double x, double q) {
+    double* v = zepglsta.values;
+    const double q2 = q * q;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    if (v[evaluations] == 0.0) {  // no extremes yet (NaN arguments never give one)
+        v[smallest_x] = v[smallest_q2] = inf;
+        v[largest_x] = v[largest_q2] = -inf;
+    }
+    v[evaluations] += 1.0;
+    if (x < W50513.xmin) v[x_below] += 1.0;
+    if (x > W50513.xmax) v[x_above] += 1.0;
+    if (q2 < W50513.q2min) v[q2_below] += 1.0;
+    if (q2 > W50513.q2max) v[q2_above] += 1.0;
+    if (x < v[smallest_x]) v[smallest_x] = x;
+    if (x > v[largest_x]) v[largest_x] = x;
+    if (q2 < v[smallest_q2]) v[smallest_q2] = q2;
+    if (q2 > v[largest_q2]) v[largest_q2] = q2;
+}
+
+// The thirteen densities of the selected set, counted in the statistics.
+void densities(double* x, double* scale, double* f, const char* caller) {
+    std::int32_t place = selected_slot(caller);
+    double xv = *x, qv = *scale;
+    evolvepdfm(&place, &xv, &qv, f);
+    count_evaluation(*x, *scale);
+}
+
+void components(const double* f, double* upv, double* dnv, double* usea, double* dsea,
+                double* str, double* chm, double* bot, double* top, double* glu) {
+    *upv = f[8] - f[4];
+    *dnv = f[7] - f[5];
+    *usea = f[4];
+    *dsea = f[5];
+    *str = f[9];
+    *chm = f[10];
+    *bot = f[11];
+    *top = f[12];
+    *glu = f[6];
+}
+
+void print_description(int nset, const char* caller) {
+    const Slot& s = slot(nset, caller);
+    if (!s.loaded) fail(std::string(caller) + ": slot " + std::to_string(nset) + " holds no set");
+    if (s.header.description.empty()) {
+        frame::message().text(s.header.name).emit();
+        return;
+    }
+    for (const std::string& line : s.header.description) frame::message().text(line).emit();
+}
+
+// A count as an integer where it fits one, else as a real.
+void count_line(const char* label, double count) {
+    frame::Message m = frame::message();
+    m.text(label);
+    if (count <= static_cast<double>(INT32_MAX))
+        m.integer(static_cast<std::int32_t>(count));
+    else
+        m.real(count);
+    m.emit();
+}
+
+}  // namespace
+}  // namespace kelvor::core
+
+using namespace kelvor::core;
+
+extern "C" {
+
+void pdfset(const char* parm, double* value, size_t parm_len) {
+    slot_init();
+    const std::string_view word = trimmed(std::string_view(parm, parm_len));
+    std::string upper(word);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper != "DEFAULT")
+        fail("pdfset: parameter '" + std::string(word) +
+             "' is not known: entry 1 must be DEFAULT, with the set number as its value");
+    const double number = value[0];
+    if (!(number >= 0.0 && number <= 999999999.0) || number != std::floor(number))
+        fail("pdfset: the set number " + shortest(number) +
+             " is not a whole number of 0..999999999");
+    const auto n = static_cast<std::int64_t>(number);
+
+    const std::string index = pdfsets_index_path();
+    const std::vector<IndexEntry> entries = read_index(index);
+    const IndexEntry* entry = nullptr;
+    for (const auto& e : entries)
+        if (e.first <= n && n <= e.last) entry = &e;
+    if (entry == nullptr)
+        fail("pdfset: set number " + std::to_string(n) + " is not in the set index " + index);
+
+    const std::string file = entry_path(index, entry->file);
+    int place = slot_holding(file);
+    if (place == 0) {
+        place = next_place;
+        load_set(place, file);
+        next_place = place % slot_count + 1;
+    }
+    const int member = static_cast<int>(n - entry->first);
+    const int nmem = NAME.nmem[place - 1];
+    if (member > nmem)
+        fail("pdfset: " + index + ":" + std::to_string(entry->line) + ": set number " +
+             std::to_string(n) + " selects member " + std::to_string(member) + " of " +
+             entry->file + ", which holds members 0.." + std::to_string(nmem));
+    select_member(place, member, "pdfset");
+
+    std::int32_t nset = place, mem = member;
+    kelvor_w50513_block range{};
+    getxminm(&nset, &mem, &range.xmin);
+    getxmaxm(&nset, &mem, &range.xmax);
+    getq2minm(&nset, &mem, &range.q2min);
+    getq2maxm(&nset, &mem, &range.q2max);
+    W50513 = range;
+    selected = place;
+    set_default_slot(place);  // alphaspdf and the other slotless calls answer this set
+    zepglsta.values[sets_selected] += 1.0;
+}
+
+void structm(double* x, double* scale, double* upv, double* dnv, double* usea, double* dsea,
+             double* str, double* chm, double* bot, double* top, double* glu) {
+    double f[13];
+    densities(x, scale, f, "structm");
+    components(f, upv, dnv, usea, dsea, str, chm, bot, top, glu);
+}
+
+void structp(double* x, double* scale, double*, int32_t*, double* upv, double* dnv,
+             double* usea, double* dsea, double* str, double* chm, double* bot, double* top,
+             double* glu) {
+    double f[13];
+    densities(x, scale, f, "structp");
+    components(f, upv, dnv, usea, dsea, str, chm, bot, top, glu);
+}
+
+void pftopdg(double* x, double* scale, double* f) { densities(x, scale, f, "pftopdg"); }
+
+void getdesc(void) { print_description(selected_slot("getdesc"), "getdesc"); }
+
+void getdescm(int32_t* nset) { print_description(*nset, "getdescm"); }
+
+void pdfsta(void) {
+    slot_init();
+    const double* v = zepglsta.values;
+    count_line("Density evaluations of the numbered sets:", v[evaluations]);
+    count_line("x below the selected set's range:", v[x_below]);
+    count_line("x above the selected set's range:", v[x_above]);
+    count_line("Q**2 below the selected set's range:", v[q2_below]);
+    count_line("Q**2 above the selected set's range:", v[q2_above]);
+    const bool seen = v[evaluations] > 0.0;
+    if (seen && v[smallest_x] <= v[largest_x])
+        kelvor::frame::message().text("x from ").real(v[smallest_x]).text(" to ").real(v[largest_x]).emit();
+    if (seen && v[smallest_q2] <= v[largest_q2])
+        kelvor::frame::message()
+            .text("Q**2 from ")
+            .real(v[smallest_q2])
+            .text(" to ")
+            .real(v[largest_q2])
+            .emit();
+    count_line("Sets selected with pdfset:", v[sets_selected]);
+}
+
+}  // extern "C"

@@ -64,21 +64,24 @@ double slot_range(int nset, void (*query)(std::int32_t*, std::int32_t*, double*)
 
 }  // namespace
 
-void initPDFSetByName(const std::string& name) { initPDFSetByName(1, name); }
+void initPDFSetByName(const std::string& name) {
+    initPDFSetByName(1, name);
+    kelvor::core::set_default_slot(1);
+}
 void initPDFSetByName(int nset, const std::string& name) {
     guarded([&] {
         std::int32_t n = nset;
         initpdfsetbynamem(&n, name.data(), name.size());
     });
 }
-void initPDF(int member) { initPDF(1, member); }
+void initPDF(int member) { initPDF(kelvor::core::default_slot(), member); }
 void initPDF(int nset, int member) {
     guarded([&] {
         std::int32_t n = nset, m = member;
         initpdfm(&n, &m);
     });
 }
-int numberPDF() { return numberPDF(1); }
+int numberPDF() { return numberPDF(kelvor::core::default_slot()); }
 int numberPDF(int nset) {
     return guarded([&] {
         std::int32_t n = nset, members = 0;
@@ -86,9 +89,13 @@ int numberPDF(int nset) {
         return int{members};
     });
 }
-Densities xfx(double x, double Q) { return densities(1, x, Q, nullptr); }
+Densities xfx(double x, double Q) {
+    return densities(kelvor::core::default_slot(), x, Q, nullptr);
+}
 Densities xfx(int nset, double x, double Q) { return densities(nset, x, Q, nullptr); }
-double xfx(double x, double Q, int flavour) { return xfx(1, x, Q, flavour); }
+double xfx(double x, double Q, int flavour) {
+    return xfx(kelvor::core::default_slot(), x, Q, flavour);
+}
 double xfx(int nset, double x, double Q, int flavour) {
     check_flavour(flavour);
     return densities(nset, x, Q, nullptr)[static_cast<std::size_t>(flavour + 6)];
@@ -98,7 +105,7 @@ double xfxPhoton(int nset, double x, double Q) {
     densities(nset, x, Q, &photon);
     return photon;
 }
-double alphasPDF(double Q) { return alphasPDF(1, Q); }
+double alphasPDF(double Q) { return alphasPDF(kelvor::core::default_slot(), Q); }
 double alphasPDF(int nset, double Q) {
     return guarded([&] {
         std::int32_t n = nset;

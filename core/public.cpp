@@ -44,9 +44,9 @@ double alphas(int nset, double* Q, const char* caller) {
 
 template <class... Args>
 void on_default_slot(const char* caller, void (*query)(int32_t*, Args*...), Args*... args) {
-    int32_t one = 1;
-    loaded_slot(one, caller);
-    query(&one, args...);
+    int32_t place = default_slot();
+    loaded_slot(place, caller);
+    query(&place, args...);
 }
 
 // Control words: verbosity words go into word 19, others into the first
@@ -89,18 +89,19 @@ void initpdfsetbynamem(int32_t* nset, const char* name, size_t name_len) {
 
 void initpdfsetbyname(const char* name, size_t name_len) {
     load_set(1, unpadded(name, name_len));
+    set_default_slot(1);
 }
 
 void initpdfm(int32_t* nset, int32_t* mem) { select_member(*nset, *mem, "initpdfm"); }
-void initpdf(int32_t* mem) { select_member(1, *mem, "initpdf"); }
+void initpdf(int32_t* mem) { select_member(default_slot(), *mem, "initpdf"); }
 
 void numberpdfm(int32_t* nset, int32_t* n) {
     loaded_slot(*nset, "numberpdfm");
     *n = NAME.nmem[*nset - 1];
 }
 void numberpdf(int32_t* n) {
-    int32_t one = 1;
-    numberpdfm(&one, n);
+    int32_t place = default_slot();
+    numberpdfm(&place, n);
 }
 
 void evolvepdfm(int32_t* nset, double* x, double* Q, double* f) {
@@ -109,17 +110,17 @@ void evolvepdfm(int32_t* nset, double* x, double* Q, double* f) {
 }
 void evolvepdf(double* x, double* Q, double* f) {
     double photon;
-    evolve(1, x, Q, f, &photon, "evolvepdf");
+    evolve(default_slot(), x, Q, f, &photon, "evolvepdf");
 }
 void evolvepdfphotonm(int32_t* nset, double* x, double* Q, double* f, double* photon) {
     evolve(*nset, x, Q, f, photon, "evolvepdfphotonm");
 }
 void evolvepdfphoton(double* x, double* Q, double* f, double* photon) {
-    evolve(1, x, Q, f, photon, "evolvepdfphoton");
+    evolve(default_slot(), x, Q, f, photon, "evolvepdfphoton");
 }
 
 double alphaspdfm(int32_t* nset, double* Q) { return alphas(*nset, Q, "alphaspdfm"); }
-double alphaspdf(double* Q) { return alphas(1, Q, "alphaspdf"); }
+double alphaspdf(double* Q) { return alphas(default_slot(), Q, "alphaspdf"); }
 
 // The default slot's answers to the per-slot queries.
 void getxmin(int32_t* mem, double* x) { on_default_slot("getxmin", getxminm, mem, x); }

@@ -9,6 +9,7 @@ namespace kelvor::core {
 namespace {
 std::array<Slot, slot_count> slots;
 int current = 1;
+int default_place = 1;
 }  // namespace
 
 Slot& slot(int nset, const char* caller) {
@@ -20,5 +21,12 @@ Slot& slot(int nset, const char* caller) {
 int current_slot() { return current; }
 
 void set_current_slot(int nset) { current = nset; }
+
+int default_slot() { return default_place; }
+
+void set_default_slot(int nset) {
+    slot(nset, "set_default_slot");
+    default_place = nset;
+}
 
 }  // namespace kelvor::core

@@ -53,5 +53,9 @@ Slot& slot(int nset, const char* caller);
 // The slot of the call in progress (getnset).
 int current_slot();
 void set_current_slot(int nset);
+// The slot the calls without a slot argument address (initpdf, evolvepdf,
+// alphaspdf, ...): 1, or the place of the set pdfset selected last.
+int default_slot();
+void set_default_slot(int nset);
 
 }  // namespace kelvor::core

@@ -1,5 +1,5 @@
 // libkelvor: the C++ interface. Sets load into slots 1..3 (the default slot is
-// 1); densities are x*f for flavours -6..6 (tbar .. t), index 0..12. A fault
+// 1, or the place of the set pdfset selected last); densities are x*f for flavours -6..6 (tbar .. t), index 0..12. A fault
 // throws KELVOR::Error carrying the library's message, where the C interface
 // ends the process; after a caught error the library is as it was before the
 // call, and the next load into the slot works.
