@@ -126,6 +126,39 @@ module kelvor
       real(c_double), intent(out) :: lambda5
     end subroutine
 
+    ! The numbered-set interface (pdfset: see the module procedure below).
+    subroutine structm(x, scale, upv, dnv, usea, dsea, str, chm, bot, top, glu) &
+        bind(c, name="structm")
+      import :: c_double
+      real(c_double), intent(in) :: x, scale
+      real(c_double), intent(out) :: upv, dnv, usea, dsea, str, chm, bot, top, glu
+    end subroutine
+    subroutine structp(x, scale, p2, ip2, upv, dnv, usea, dsea, str, chm, bot, top, glu) &
+        bind(c, name="structp")
+      import :: c_double, c_int32_t
+      real(c_double), intent(in) :: x, scale, p2
+      integer(c_int32_t), intent(in) :: ip2
+      real(c_double), intent(out) :: upv, dnv, usea, dsea, str, chm, bot, top, glu
+    end subroutine
+    subroutine pftopdg(x, scale, f) bind(c, name="pftopdg")
+      import :: c_double
+      real(c_double), intent(in) :: x, scale
+      real(c_double), intent(out) :: f(-6:6)
+    end subroutine
+    subroutine getdesc() bind(c, name="getdesc")
+    end subroutine
+    subroutine getdescm(nset) bind(c, name="getdescm")
+      import :: c_int32_t
+      integer(c_int32_t), intent(in) :: nset
+    end subroutine
+    subroutine pdfsta() bind(c, name="pdfsta")
+    end subroutine
+
+    ! Gives the control blocks their starting contents (once per process;
+    ! every load does it too): call it before writing a control word by hand.
+    subroutine slot_init() bind(c, name="slot_init")
+    end subroutine
+
     ! The text-taking operations, with the text's length passed explicitly;
     ! call them through the module procedures below.
     subroutine kelvor_c_initpdfsetbynamem(nset, name, len) bind(c, name="initpdfsetbynamem")
@@ -137,6 +170,12 @@ module kelvor
     subroutine kelvor_c_initpdfsetbyname(name, len) bind(c, name="initpdfsetbyname")
       import :: c_char, c_size_t
       character(kind=c_char), intent(in) :: name(*)
+      integer(c_size_t), value :: len
+    end subroutine
+    subroutine kelvor_c_pdfset(parm, value, len) bind(c, name="pdfset")
+      import :: c_char, c_double, c_size_t
+      character(kind=c_char), intent(in) :: parm(*)
+      real(c_double), intent(inout) :: value(*)
       integer(c_size_t), value :: len
     end subroutine
     subroutine kelvor_c_setzepparm(text, len) bind(c, name="setzepparm")
@@ -158,6 +197,14 @@ contains
   subroutine initpdfsetbyname(name)
     character(len=*), intent(in) :: name
     call kelvor_c_initpdfsetbyname(name, len(name, kind=c_size_t))
+  end subroutine
+
+  ! Selects a numbered set: parm(1) = 'DEFAULT', value(1) = the set number
+  ! (the index of the set directory maps it to a file and member).
+  subroutine pdfset(parm, value)
+    character(len=*), intent(in) :: parm(20)
+    real(c_double), intent(inout) :: value(20)
+    call kelvor_c_pdfset(parm, value, len(parm, kind=c_size_t))
   end subroutine
 
   ! Records a control word ("SILENT", "LOWKEY", ...).

@@ -183,6 +183,7 @@ void ctqxpolint4(double* xa, double* ya, int32_t* n, double* x, double* y, doubl
 #include "kelvor/h1.h"
 #include "kelvor/heragrid.h"
 #include "kelvor/hkn.h"
+#include "kelvor/mrst.h"
 #include "kelvor/mstw.h"
 #include "kelvor/nnpdf.h"
 #include "kelvor/numbered.h"

@@ -1,0 +1,293 @@
+// MRST family: ns per evolve call of each backend at random points inside its
+// lattice, beside GSL's 2-D bicubic evaluating the same densities on the same
+// lattices at the same points (when built with mrst_bench.cmake); load time
+// and MB/s of a 31-member set of each family; the memory one loaded slot holds.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "kelvor/kelvor.h"
+#include "kelvor/mrst.h"
+#include "mrst/mrst.hpp"
+#include "mrst/mrst2006.hpp"
+#include "tools/set_writer.hpp"
+
+#ifdef KELVOR_BENCH_WITH_GSL
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_interp2d.h>
+#include <gsl/gsl_spline2d.h>
+#endif
+
+namespace {
+
+namespace m6 = kelvor::mrst2006;
+namespace g = kelvor::mrst::grid;
+
+std::filesystem::path bench_dir() {
+    return std::filesystem::temp_directory_path() / ("kelvor-mrst-bench-" + std::to_string(getpid()));
+}
+
+// A 31-member set of the family, written once into a directory removed at exit.
+const std::string& set_path(const std::string& family) {
+    static std::vector<std::pair<std::string, std::string>> written;
+    for (const auto& [f, p] : written)
+        if (f == family) return p;
+    static const bool cleanup = [] {
+        std::filesystem::create_directories(bench_dir());
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(bench_dir(), ec);
+        });
+        return true;
+    }();
+    (void)cleanup;
+    kelvor::tools::SetOptions options;
+    options.members = 30;
+    options.name = "bench-" + family;
+    const std::string path = (bench_dir() / (family + ".QXgrid")).string();
+    if (!kelvor::tools::write_set(family, path, options)) std::abort();
+    written.emplace_back(family, path);
+    return written.back().second;
+}
+
+void load(int nset, const std::string& family) {
+    std::int32_t n = nset;
+    const std::string& path = set_path(family);
+    initpdfsetbynamem(&n, path.data(), path.size());
+}
+
+long resident_bytes() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+std::size_t store_bytes(const std::string& family, int nset) {
+    if (family == "mrst2006") return m6::slot_store(nset) ? m6::slot_store(nset)->bytes() : 0;
+    if (family == "mrst") return g::mrst_store(nset) ? g::mrst_store(nset)->bytes() : 0;
+    return g::mrstqed_store(nset) ? g::mrstqed_store(nset)->bytes() : 0;
+}
+
+// The resident memory a first load into an empty slot adds, and the
+// coefficient bytes the slot's store then holds.
+struct FirstLoad {
+    double resident = 0, coefficients = 0, before = 0;
+};
+FirstLoad first_load(int nset, const std::string& family) {
+    set_path(family);  // written before measuring
+    FirstLoad r;
+    r.before = double(store_bytes(family, nset));
+    const long before = resident_bytes();
+    load(nset, family);
+    r.resident = double(resident_bytes() - before);
+    r.coefficients = double(store_bytes(family, nset));
+    return r;
+}
+
+// Slot 1 MRST2006, slot 2 MRST, slot 3 MRST QED, each at member 0, loaded into
+// empty slots with their memory measured; makes slot nset the current one.
+struct Loads {
+    FirstLoad mrst2006, mrst, mrstqed;
+};
+const Loads& ensure_loaded(int nset = 1) {
+    static const Loads loads = [] {
+        Loads l;
+        l.mrst2006 = first_load(1, "mrst2006");
+        l.mrst = first_load(2, "mrst");
+        l.mrstqed = first_load(3, "mrstqed");
+        return l;
+    }();
+    std::int32_t n = nset;
+    double x = 0.1, Q = 10, f[13];
+    evolvepdfm(&n, &x, &Q, f);
+    return loads;
+}
+
+// What one loaded slot holds beside the coefficient bytes of its store; an
+// unloaded slot holds nothing.
+void BM_memory_of_a_loaded_slot(benchmark::State& state) {
+    const Loads& l = ensure_loaded();
+    for (auto _ : state) benchmark::DoNotOptimize(l);
+    const std::pair<const char*, const FirstLoad*> each[] = {
+        {"mrst2006", &l.mrst2006}, {"mrst", &l.mrst}, {"mrstqed", &l.mrstqed}};
+    for (const auto& [name, r] : each) {
+        state.counters[std::string(name) + "_coefficient_MB"] = r->coefficients / 1e6;
+        state.counters[std::string(name) + "_resident_MB"] = r->resident / 1e6;
+        state.counters[std::string(name) + "_resident_ratio"] = r->resident / r->coefficients;
+        state.counters[std::string(name) + "_unloaded_bytes"] = r->before;
+    }
+}
+BENCHMARK(BM_memory_of_a_loaded_slot)->Iterations(1);
+
+struct Point {
+    double x, Q;
+};
+
+// Random points even in log x and log Q^2 inside a lattice.
+std::vector<Point> points(double x_lo, double q2_lo, double q2_hi) {
+    std::mt19937_64 random(42);
+    std::uniform_real_distribution<double> lx(std::log(x_lo), 0.0), lq(std::log(q2_lo), std::log(q2_hi));
+    std::vector<Point> p(4096);
+    for (Point& each : p) each = {std::exp(lx(random)), std::sqrt(std::exp(lq(random)))};
+    return p;
+}
+const std::vector<Point>& points_2006() {
+    static const auto p = points(1e-6, 1.0, 1e9);
+    return p;
+}
+const std::vector<Point>& points_49() {
+    static const auto p = points(1e-5, 1.25, 1e7);
+    return p;
+}
+
+void BM_mrst2006evolve(benchmark::State& state) {
+    ensure_loaded(1);
+    const auto& p = points_2006();
+    double f[13];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        Point pt = p[i++ & 4095];
+        mrst2006evolve(&pt.x, &pt.Q, f);
+        benchmark::DoNotOptimize(f);
+    }
+}
+
+void BM_mrstevolve(benchmark::State& state) {
+    ensure_loaded(2);
+    const auto& p = points_49();
+    double f[13];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        Point pt = p[i++ & 4095];
+        mrstevolve(&pt.x, &pt.Q, f);
+        benchmark::DoNotOptimize(f);
+    }
+}
+
+void BM_mrstqedevolve(benchmark::State& state) {
+    ensure_loaded(3);
+    const auto& p = points_49();
+    double f[13], photon;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        Point pt = p[i++ & 4095];
+        mrstqedevolve(&pt.x, &pt.Q, f, &photon);
+        benchmark::DoNotOptimize(f);
+        benchmark::DoNotOptimize(photon);
+    }
+}
+
+#ifdef KELVOR_BENCH_WITH_GSL
+// GSL bicubic splines over one lattice, one per density, sharing accelerators.
+struct GslLattice {
+    std::vector<gsl_spline2d*> splines;
+    gsl_interp_accel* xacc = gsl_interp_accel_alloc();
+    gsl_interp_accel* yacc = gsl_interp_accel_alloc();
+    GslLattice(const std::vector<double>& lx, const std::vector<double>& lq, int densities,
+               double (*value)(int density, double lx, double lq)) {
+        std::vector<double> z(lx.size() * lq.size());
+        for (int d = 0; d < densities; ++d) {
+            for (std::size_t j = 0; j < lq.size(); ++j)
+                for (std::size_t i = 0; i < lx.size(); ++i) z[j * lx.size() + i] = value(d, lx[i], lq[j]);
+            gsl_spline2d* s = gsl_spline2d_alloc(gsl_interp2d_bicubic, lx.size(), lq.size());
+            gsl_spline2d_init(s, lx.data(), lq.data(), z.data(), lx.size(), lq.size());
+            splines.push_back(s);
+        }
+    }
+    ~GslLattice() {
+        for (auto* s : splines) gsl_spline2d_free(s);
+        gsl_interp_accel_free(xacc);
+        gsl_interp_accel_free(yacc);
+    }
+    void eval(double x, double y, double* out) const {
+        for (std::size_t d = 0; d < splines.size(); ++d) out[d] = gsl_spline2d_eval(splines[d], x, y, xacc, yacc);
+    }
+};
+
+// Smooth values: they only need to be smooth and distinct per density.
+double smooth(int d, double lx, double lq) { return std::exp(0.2 * lx) * (1.0 + 0.05 * lq) * (1.0 + 0.01 * d); }
+
+template <std::size_t N>
+std::vector<double> axis(const std::array<double, N>& a) {
+    return {a.begin(), a.end()};
+}
+
+// MRST2006: seven densities on the main lattice, charm and bottom on their
+// sub-lattices above their thresholds, in log10 x and log10 Q^2.
+void BM_gsl_bicubic_mrst2006(benchmark::State& state) {
+    gsl_set_error_handler_off();
+    const auto& a = m6::axes();
+    const GslLattice main(axis(a.xxl), axis(a.qql), 7, smooth), charm(axis(a.xxl), axis(a.qqlc), 1, smooth),
+        bottom(axis(a.xxl), axis(a.qqlb), 1, smooth);
+    const auto& p = points_2006();
+    double out[9];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Point pt = p[i++ & 4095];
+        const double q2 = pt.Q * pt.Q, x = std::log10(pt.x), y = std::log10(q2);
+        main.eval(x, y, out);
+        if (q2 >= m6::mc2) charm.eval(x, y, out + 7);
+        if (q2 >= m6::mb2) bottom.eval(x, y, out + 8);
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+// MRST (six densities) and MRST QED (seven) on the main lattice, charm and
+// bottom above their start values, in ln x and ln Q^2.
+void gsl_49(benchmark::State& state, int densities) {
+    gsl_set_error_handler_off();
+    const auto& a = g::axes();
+    const GslLattice main(axis(a.xxl), axis(a.qql), densities, smooth), charm(axis(a.xxl), axis(a.qqlc), 1, smooth),
+        bottom(axis(a.xxl), axis(a.qqlb), 1, smooth);
+    const auto& p = points_49();
+    double out[9];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Point pt = p[i++ & 4095];
+        const double q2 = pt.Q * pt.Q, x = std::log(pt.x), y = std::log(q2);
+        main.eval(x, y, out);
+        if (q2 > g::emc2) charm.eval(x, y, out + 7);
+        if (q2 > g::emb2) bottom.eval(x, y, out + 8);
+        benchmark::DoNotOptimize(out);
+    }
+}
+void BM_gsl_bicubic_mrst(benchmark::State& state) { gsl_49(state, 6); }
+void BM_gsl_bicubic_mrstqed(benchmark::State& state) { gsl_49(state, 7); }
+BENCHMARK(BM_gsl_bicubic_mrst2006);
+BENCHMARK(BM_gsl_bicubic_mrst);
+BENCHMARK(BM_gsl_bicubic_mrstqed);
+#endif
+
+// Loading the 31-member set into slot 2 (time and MB/s wall-clock).
+void load_bench(benchmark::State& state, const std::string& family) {
+    ensure_loaded();
+    const std::string& path = set_path(family);
+    const double file_bytes = double(std::filesystem::file_size(path));
+    for (auto _ : state) load(2, family);
+    state.SetBytesProcessed(std::int64_t(file_bytes) * state.iterations());
+    state.counters["file_MB"] = file_bytes / 1e6;
+    state.counters["coefficient_MB"] = double(store_bytes(family, 2)) / 1e6;
+}
+void BM_mrst2006read_31_members(benchmark::State& state) { load_bench(state, "mrst2006"); }
+void BM_mrstread_31_members(benchmark::State& state) { load_bench(state, "mrst"); }
+void BM_mrstqedread_31_members(benchmark::State& state) { load_bench(state, "mrstqed"); }
+
+}  // namespace
+
+BENCHMARK(BM_mrst2006evolve);
+BENCHMARK(BM_mrstevolve);
+BENCHMARK(BM_mrstqedevolve);
+BENCHMARK(BM_mrst2006read_31_members)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_mrstread_31_members)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_mrstqedread_31_members)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -1,0 +1,321 @@
+// The lattice of the MRST and MRST QED sets, 49 x nodes by 37 Q^2 nodes in
+// (ln x, ln Q^2) with charm and bottom sub-lattices whose first node is moved
+// to the heavy-quark start values, and what both backends do alike on it:
+// read a member's lines, turn them into cells, evaluate the densities.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "frame/message.hpp"
+#include "frame/page_array.hpp"
+#include "frame/reader.hpp"
+#include "frame/stop.hpp"
+#include "kelvor/kelvor.h"
+#include "mrst/bicubic.hpp"
+
+namespace kelvor::mrst::grid {
+
+constexpr int nx = 49;          // x nodes
+constexpr int nq = 37;          // Q^2 nodes of the main lattice
+constexpr int nqc = 35;         // charm sub-lattice: main nodes 3..37, the first moved
+constexpr int nqb = 26;         // bottom sub-lattice: main nodes 12..37, the first moved
+constexpr int charm_offset = 2;
+constexpr int bottom_offset = 11;
+constexpr int max_member = 30;  // members 0..30 per slot
+
+// The x nodes; 0.1 .. 0.6 in steps of 0.025 are the decimals k/40, and the
+// quotient is the double nearest that decimal, as the literal is.
+constexpr std::array<double, nx> xx = [] {
+    std::array<double, nx> t{1e-5, 2e-5, 4e-5, 6e-5, 8e-5, 1e-4, 2e-4, 4e-4, 6e-4, 8e-4, 0.001, 0.002,
+                             0.004, 0.006, 0.008, 0.01, 0.014, 0.02, 0.03, 0.04, 0.06, 0.08};
+    for (int k = 0; k < 21; ++k) t[static_cast<std::size_t>(22 + k)] = (4 + k) / 40.0;
+    const double top[] = {0.65, 0.7, 0.75, 0.8, 0.9, 1.0};
+    for (int k = 0; k < 6; ++k) t[static_cast<std::size_t>(43 + k)] = top[k];
+    return t;
+}();
+
+// The Q^2 nodes (GeV^2).
+constexpr std::array<double, nq> qq{
+    1.25,  1.5,   2.0,   2.5,   3.2,   4.0,   5.0,   6.4,   8.0,   10.0,  12.0,  18.0,  26.0,
+    40.0,  64.0,  100.0, 160.0, 240.0, 400.0, 640.0, 1000.0, 1800.0, 3200.0, 5600.0, 1e4,
+    1.8e4, 3.2e4, 5.6e4, 1e5,   1.8e5, 3.2e5, 5.6e5, 1e6,   1.8e6, 3.2e6, 5.6e6, 1e7};
+
+// Where charm and bottom start: 2.045 held in single precision and widened,
+// and 18.5 GeV^2.
+constexpr float emc2_single = 2.045f;
+constexpr double emc2 = static_cast<double>(emc2_single);
+constexpr double emb2 = 18.5;
+
+// Below this the light densities of the MRST sets follow a power law.
+constexpr double q2_lowest = 1.25;
+
+// ln at run time (never folded by the compiler), the function of every
+// evolve call's ln x and ln Q^2, so a point on a node lands on it exactly.
+inline double runtime_log(double v) {
+    volatile double at_run_time = v;
+    return std::log(at_run_time);
+}
+
+// The axes: ln of the nodes; the charm axis is main nodes 3..37 with the
+// first replaced by ln emc2, the bottom axis main nodes 12..37 with the first
+// replaced by ln emb2. Each axis has its bin table for locating.
+struct Axes {
+    std::array<double, nx> xxl;
+    std::array<double, nq> qql;
+    std::array<double, nqc> qqlc;
+    std::array<double, nqb> qqlb;
+    mrst::CellIndex x_index, q_index, qc_index, qb_index;
+};
+
+inline const Axes& axes() {
+    static const Axes a = [] {
+        Axes t{};
+        for (int i = 0; i < nx; ++i) t.xxl[i] = runtime_log(xx[i]);
+        for (int j = 0; j < nq; ++j) t.qql[j] = runtime_log(qq[j]);
+        for (int j = 0; j < nqc; ++j) t.qqlc[j] = t.qql[j + charm_offset];
+        t.qqlc[0] = runtime_log(emc2);
+        for (int j = 0; j < nqb; ++j) t.qqlb[j] = t.qql[j + bottom_offset];
+        t.qqlb[0] = runtime_log(emb2);
+        t.x_index = mrst::make_cell_index(t.xxl.data(), nx);
+        t.q_index = mrst::make_cell_index(t.qql.data(), nq);
+        t.qc_index = mrst::make_cell_index(t.qqlc.data(), nqc);
+        t.qb_index = mrst::make_cell_index(t.qqlb.data(), nqb);
+        return t;
+    }();
+    return a;
+}
+
+inline mrst::Axes main_axes() {
+    const Axes& a = axes();
+    return {a.xxl.data(), nx, a.qql.data(), nq, &a.x_index, &a.q_index};
+}
+inline mrst::Axes charm_axes() {
+    const Axes& a = axes();
+    return {a.xxl.data(), nx, a.qqlc.data(), nqc, &a.x_index, &a.qc_index};
+}
+inline mrst::Axes bottom_axes() {
+    const Axes& a = axes();
+    return {a.xxl.data(), nx, a.qqlb.data(), nqb, &a.x_index, &a.qb_index};
+}
+
+// Cells per member, x cell outer: the main lattice's.
+constexpr std::size_t member_cells = std::size_t{nx - 1} * (nq - 1);
+
+// Densities of the main lattice, in the order of their columns; the MRST QED
+// sets add the photon.
+enum Light : int { upv, dnv, glu, usea, str, dsea, photon };
+
+// The coefficients of a slot's set, members 0..nmem, member-major. Each cell
+// of the main lattice holds its N densities, then charm and bottom where
+// their sub-lattices cover it (sub-lattice cell (i, j) in main cell
+// (i, j + 2) for charm, (i, j + 11) for bottom; zero below).
+template <int N>
+struct Store {
+    static constexpr int columns = N + 2;
+    static constexpr int charm = N, bottom = N + 1;  // their columns
+    std::int32_t nmem = -1;
+    frame::PageArray<mrst::Cell<columns>> cells;
+
+    const mrst::Cell<columns>* of(int m) const { return cells.data() + member_cells * static_cast<std::size_t>(m); }
+    std::size_t bytes() const { return cells.bytes(); }
+};
+
+[[noreturn]] inline void fatal(const std::string& text) {
+    frame::message().text(text).emit();
+    frame::stop();
+}
+
+inline std::vector<double> work_table(std::size_t n) {
+    try {
+        return std::vector<double>(n, 0.0);
+    } catch (const std::bad_alloc&) {
+        frame::allocation_failed();
+    }
+}
+
+template <int N>
+struct Rows {
+    std::vector<double> v, d1, d2, d12;
+    mrst::NodeRows<N> rows;
+    explicit Rows(int n)
+        : v(work_table(std::size_t{nx} * static_cast<std::size_t>(n) * N)), d1(work_table(v.size())),
+          d2(work_table(v.size())), d12(work_table(v.size())),
+          rows{nx, n, v.data(), d1.data(), d2.data(), d12.data()} {}
+    double& at(int i, int j, int p) { return v[rows.row(i, j) + static_cast<std::size_t>(p)]; }
+};
+
+// The section after "nmem ndef": members 0..nmem, each 48 x 37 lines of N + 2
+// fields 10 wide in fixed point with 5 digits after the point (u valence,
+// d valence, gluon, ubar, charm, bottom, strange, dbar, then the photon of
+// the MRST QED sets); x node 49 (x = 1) is zero and not in the file. A member's
+// cells are computed as soon as it is read, and the store grows member by
+// member, never ahead of what the file holds. `routine` names the read in
+// the refusal of a member count that does not fit.
+template <int N>
+std::shared_ptr<Store<N>> read_section(frame::Reader& in, int nset, const char* routine) {
+    if (nset < 1 || nset > 3) fatal(std::string(routine) + ": slot " + std::to_string(nset) + " is outside 1..3");
+    const std::size_t s = static_cast<std::size_t>(nset - 1);
+    in.free_items(NAME.nmem[s], NAME.ndef[s]);
+    const std::int32_t nmem = NAME.nmem[s];
+    if (nmem < 0 || nmem > max_member)
+        fatal(std::string(routine) + ": " + in.path() + ": nmem = " + std::to_string(nmem) +
+              ", but a set of this family holds members 0..30 only");
+
+    constexpr int fields = N + 2;
+    // where each field of a line goes on the main lattice (-1: a sub-lattice)
+    constexpr int main_density[9] = {upv, dnv, glu, usea, -1, -1, str, dsea, photon};
+    constexpr int charm_field = 4, bottom_field = 5;
+    const frame::Layout layout = frame::Layout::repeat(fields, {frame::Field::Kind::Real, 10, 5});
+
+    auto store = std::make_shared<Store<N>>();
+    store->nmem = nmem;
+    Rows<N> main(nq);
+    Rows<1> charm(nqc), bottom(nqb);
+    double line[fields];
+    for (int m = 0; m <= nmem; ++m) {
+        for (int n = 1; n < nx; ++n)
+            for (int j = 1; j <= nq; ++j) {
+                in.fixed(layout, std::span<double>(line, fields));
+                for (int k = 0; k < fields; ++k)
+                    if (main_density[k] >= 0) main.at(n, j, main_density[k]) = line[k];
+                // the first node of each sub-lattice carries the values read
+                // at its main node, moved to the start value
+                if (j > charm_offset) charm.at(n, j - charm_offset, 0) = line[charm_field];
+                if (j > bottom_offset) bottom.at(n, j - bottom_offset, 0) = line[bottom_field];
+            }
+        auto* cells = store->cells.grow(member_cells);
+        mrst::fill_cells<N>(main_axes(), mrst::no_thresholds, main.rows, cells, 0, nq - 1, 0);
+        mrst::fill_cells<1>(charm_axes(), mrst::no_thresholds, charm.rows, cells, Store<N>::charm, nq - 1,
+                            charm_offset);
+        mrst::fill_cells<1>(bottom_axes(), mrst::no_thresholds, bottom.rows, cells, Store<N>::bottom, nq - 1,
+                            bottom_offset);
+    }
+    return store;
+}
+
+// The store and member of the current call; none, or a member the set does
+// not hold, is a fatal stop naming the routine.
+template <int N>
+struct Current {
+    int iset;
+    int imem;
+    const Store<N>& store;
+};
+
+template <int N, class Stores>
+Current<N> current(const Stores& stores, const char* routine, const char* family) {
+    std::int32_t iset = 0, imem = 0;
+    getnset(&iset);
+    const Store<N>* store = stores.get(iset);
+    if (store == nullptr)
+        fatal(std::string(routine) + ": slot " + std::to_string(iset) + " holds no " + family + " set");
+    getnmem(&iset, &imem);
+    if (imem < 0 || imem > store->nmem)
+        fatal(std::string(routine) + ": member " + std::to_string(imem) + " is outside 0.." +
+              std::to_string(store->nmem) + " of the " + family + " set in slot " + std::to_string(iset));
+    return {iset, imem, *store};
+}
+
+// The selection of a member: checked against the slot's set before it is
+// recorded.
+template <class Stores>
+void select(const Stores& stores, std::int32_t* mem, const char* routine, const char* family) {
+    std::int32_t iset = 0;
+    getnset(&iset);
+    const auto* store = stores.get(iset);
+    if (store == nullptr)
+        fatal(std::string(routine) + ": slot " + std::to_string(iset) + " holds no " + family + " set");
+    if (*mem < 0 || *mem > store->nmem)
+        fatal(std::string(routine) + ": member " + std::to_string(*mem) + " is outside 0.." +
+              std::to_string(store->nmem) + " of the " + family + " set in slot " + std::to_string(iset));
+    setnmem(&iset, mem);
+}
+
+template <int N>
+void zeros_outside(double* out) {
+    for (int p = 0; p < N; ++p) out[p] = 0.0;
+}
+
+// The tables of a member in its cells: the main lattice's N densities, and
+// the charm and bottom sub-lattices.
+template <int N>
+using MainTable = mrst::CellTable<N, N + 2, 0>;
+template <int N>
+using CharmTable = mrst::CellTable<1, N + 2, N>;
+template <int N>
+using BottomTable = mrst::CellTable<1, N + 2, N + 1>;
+
+// The main-lattice densities of member m at (ln x, ln Q^2).
+template <int N>
+void light_at(const Store<N>& store, int m, double lx, double lq, double* out) {
+    mrst::evaluate(MainTable<N>{main_axes(), store.of(m)}, lx, lq, out, zeros_outside<N>);
+}
+
+// The N + 2 densities of member m at (ln x, ln Q^2), charm and bottom zero up
+// to their start values and strictly above them their sub-lattice's value: x
+// located once for the three lattices, Q^2 once on the main one and on the
+// sub-lattices from its main cell. Inside the lattice, one pass over the cell
+// evaluates every density, each with the u of its own lattice; elsewhere each
+// lattice evaluates its own.
+template <int N>
+[[gnu::always_inline]] inline void densities_at(const Store<N>& store, int m, double lx, double lq, double qsq,
+                                                double* v) {
+    constexpr int charm = Store<N>::charm, bottom = Store<N>::bottom;
+    const mrst::Axes main = main_axes(), ca = charm_axes(), ba = bottom_axes();
+    const mrst::Cell<N + 2>* cells = store.of(m);
+    const int ix = main.x_cell(lx), iq = main.q_cell(lq);
+    const bool with_charm = qsq > emc2, with_bottom = qsq > emb2;
+    const int iqc = mrst::sub_cell(iq, charm_offset, ca.qq, lq);
+    const int iqb = mrst::sub_cell(iq, bottom_offset, ba.qq, lq);
+    if (ix >= 1 && ix < nx && iq >= 1 && iq < nq && (!with_charm || iqc == iq - charm_offset) &&
+        (!with_bottom || iqb == iq - bottom_offset)) {
+        const double t = (lx - main.xx[ix - 1]) / (main.xx[ix] - main.xx[ix - 1]);
+        double u[N + 2];
+        u[0] = (lq - main.qq[iq - 1]) / (main.qq[iq] - main.qq[iq - 1]);
+        for (int p = 1; p < N; ++p) u[p] = u[0];
+        u[charm] = with_charm ? (lq - ca.qq[iqc - 1]) / (ca.qq[iqc] - ca.qq[iqc - 1]) : 0.0;
+        u[bottom] = with_bottom ? (lq - ba.qq[iqb - 1]) / (ba.qq[iqb] - ba.qq[iqb - 1]) : 0.0;
+        mrst::cell_sum<N + 2, N + 2>(cells[std::size_t(ix - 1) * (nq - 1) + std::size_t(iq - 1)].c, 0, t, u, v);
+    } else {
+        mrst::evaluate_at(MainTable<N>{main, cells}, lx, ix, lq, iq, v, zeros_outside<N>);
+        if (with_charm)
+            mrst::evaluate_at(CharmTable<N>{ca, cells, nq - 1, charm_offset}, lx, ix, lq, iqc, v + charm,
+                              zeros_outside<1>);
+        if (with_bottom)
+            mrst::evaluate_at(BottomTable<N>{ba, cells, nq - 1, bottom_offset}, lx, ix, lq, iqb, v + bottom,
+                              zeros_outside<1>);
+    }
+    if (!with_charm) v[charm] = 0.0;
+    if (!with_bottom) v[bottom] = 0.0;
+}
+
+// The density array from the densities (charm and bottom in their columns):
+// f(+-6) = 0, f(+-5) = bottom, f(+-4) = charm, f(+-3) = strange, ubar, dbar,
+// g, d = dv + dbar, u = uv + ubar.
+template <int N>
+void assemble(const double* v, double* f) {
+    const double chm = v[Store<N>::charm], bot = v[Store<N>::bottom];
+    f[0] = 0.0;
+    f[1] = bot;
+    f[2] = chm;
+    f[3] = v[str];
+    f[4] = v[usea];
+    f[5] = v[dsea];
+    f[6] = v[glu];
+    f[7] = v[dnv] + v[dsea];
+    f[8] = v[upv] + v[usea];
+    f[9] = v[str];
+    f[10] = chm;
+    f[11] = bot;
+    f[12] = 0.0;
+}
+
+}  // namespace kelvor::mrst::grid

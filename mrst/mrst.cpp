@@ -1,0 +1,126 @@
+// MRST grid backend: six light densities, charm and bottom per member on the
+// 49 x 37 lattice in (ln x, ln Q^2), bicubic inside and continued beyond the
+// lower x and upper Q^2 edges; below Q^2 = 1.25 the light densities follow a
+// power law in Q^2 measured at the lattice's first Q^2 node. Each slot has
+// its own store.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "core/backend.hpp"
+#include "frame/reader.hpp"
+#include "frame/slot_stores.hpp"
+#include "kelvor/kelvor.h"
+#include "kelvor/mrst.h"
+#include "mrst/grid.hpp"
+#include "mrst/mrst.hpp"
+
+namespace kelvor::mrst::grid {
+
+namespace {
+
+constexpr int light = 6;  // upv dnv glu usea str dsea
+
+frame::SlotStores<Store<light>> stores;
+
+// ln 1.2625: Q^2 = 1.25 x 1.01, where the power law's exponent is measured.
+constexpr double lq_above_lowest = 0.2330938821673778;
+
+// Below Q^2 = 1.25: from p0 at 1.25 and p1 at 1.2625, anom = (p1 - p0)/p0/0.01
+// (1 where |p0| < 1e-4), and p0 r^(anom r + 1 - r) with r = Q^2/1.25.
+void below_lowest(const Store<light>& store, int m, double lx, double qsq, double* v) {
+    double p1[light], p0[light];
+    light_at(store, m, lx, lq_above_lowest, p1);
+    light_at(store, m, lx, axes().qql[0], p0);
+    const double r = qsq / q2_lowest;
+    for (int p = 0; p < light; ++p) {
+        const double anom = std::fabs(p0[p]) < 1e-4 ? 1.0 : (p1[p] - p0[p]) / p0[p] / 0.01;
+        v[p] = p0[p] * std::pow(r, anom * r + 1 - r);
+    }
+}
+
+// Every density of member m at (ln x, ln Q^2); below Q^2 = 1.25 charm and
+// bottom are zero (they start above 2.045). Built for AVX2 as well as the
+// baseline, chosen when the library loads: only the width of the vector
+// operations differs, not their results.
+__attribute__((target_clones("avx2", "default")))
+void evaluate_point(const Store<light>& store, int m, double lx, double lq, double qsq, double* v) {
+    if (qsq < q2_lowest) {
+        below_lowest(store, m, lx, qsq, v);
+        v[Store<light>::charm] = v[Store<light>::bottom] = 0.0;
+    } else {
+        densities_at(store, m, lx, lq, qsq, v);
+    }
+}
+
+}  // namespace
+
+const Store<6>* mrst_store(int nset) { return stores.get(nset); }
+
+}  // namespace kelvor::mrst::grid
+
+extern "C" {
+
+void mrstread(int32_t* nset) {
+    using namespace kelvor::mrst::grid;
+    auto store = read_section<light>(kelvor::frame::channel(), *nset, "mrstread");
+    // only a completely read set replaces what the slot held
+    stores.put(*nset, std::move(store));
+}
+
+void mrstalfa(int32_t* nflav, double* alfas, double* Q) {
+    int32_t iset = 0;
+    getnset(&iset);
+    alphamrs(nflav, alfas, Q);
+}
+
+void mrstinit(double*, double*) {}
+
+void mrstpdf(int32_t* mem) { kelvor::mrst::grid::select(kelvor::mrst::grid::stores, mem, "mrstpdf", "MRST"); }
+
+void mrstevolve(double* x, double* Q, double* f) {
+    using namespace kelvor::mrst::grid;
+    const double qsq = *Q * *Q;
+    const double lx = std::log(*x), lq = std::log(qsq);
+    const Current<light> c = current<light>(stores, "mrstevolve", "MRST");
+
+    double v[Store<light>::columns];
+    if (std::isnan(*x) || std::isnan(qsq))
+        for (double& each : v) each = std::numeric_limits<double>::quiet_NaN();
+    else
+        evaluate_point(c.store, c.imem, lx, lq, qsq, v);
+    assemble<light>(v, f);
+}
+
+}  // extern "C"
+
+namespace kelvor::core {
+
+namespace {
+void init(std::int32_t*) {
+    double eorder = 0.0, q2fit = 0.0;
+    mrstinit(&eorder, &q2fit);
+}
+void evolve(double* x, double* Q, double* f, double*) { mrstevolve(x, Q, f); }
+// At most five active flavours: the MRST fits have no top quark.
+double alfa(double* Q) {
+    std::int32_t nflav = 5;
+    double alfas = 0.0;
+    mrstalfa(&nflav, &alfas, Q);
+    return alfas;
+}
+std::shared_ptr<void> set_aside(std::int32_t nset) { return mrst::grid::stores.set_aside(nset); }
+void put_back(std::int32_t nset, std::shared_ptr<void> kept) { mrst::grid::stores.put_back(nset, std::move(kept)); }
+}  // namespace
+
+extern const Backend mrst_backend{.key = "mrst",
+                                  .read = mrstread,
+                                  .init = init,
+                                  .pdf = mrstpdf,
+                                  .evolve = evolve,
+                                  .alfa = alfa,
+                                  .set_aside = set_aside,
+                                  .put_back = put_back};
+
+}  // namespace kelvor::core

@@ -1,0 +1,359 @@
+// MRST2006 grid backend: every member's densities turned into bicubic cells
+// at read, interpolated inside the lattice and continued beyond its lower x
+// and upper Q^2 edges at evolve. Each slot has its own store.
+#include "mrst/mrst2006.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/backend.hpp"
+#include "frame/message.hpp"
+#include "frame/reader.hpp"
+#include "frame/slot_stores.hpp"
+#include "frame/stop.hpp"
+#include "kelvor/kelvor.h"
+#include "kelvor/mrst.h"
+
+namespace kelvor::mrst2006 {
+
+double runtime_log10(double v) {
+    volatile double at_run_time = v;
+    return std::log10(at_run_time);
+}
+
+namespace {
+
+Axes make_axes() {
+    Axes t{};
+    for (int i = 0; i < nx; ++i) t.xxl[i] = runtime_log10(xx[i]);
+    for (int j = 0; j < nq; ++j) t.qql[j] = runtime_log10(qq[j]);
+    for (int j = 0; j < nqc; ++j) t.qqlc[j] = t.qql[j + charm_index];
+    for (int j = 0; j < nqb; ++j) t.qqlb[j] = t.qql[j + bottom_index];
+    t.x_index = mrst::make_cell_index(t.xxl.data(), nx);
+    t.q_index = mrst::make_cell_index(t.qql.data(), nq);
+    t.qc_index = mrst::make_cell_index(t.qqlc.data(), nqc);
+    t.qb_index = mrst::make_cell_index(t.qqlb.data(), nqb);
+    return t;
+}
+
+}  // namespace
+
+// made when the library loads (nothing depends on it earlier)
+const Axes axes_table = make_axes();
+
+const Axes& axes() { return axes_table; }
+
+namespace {
+
+// One line per node: nine fields 13 wide, scientific with 5 digits after the
+// point: u valence, d valence, gluon, ubar, charm, bottom, strange, dbar, sbar.
+const frame::Layout line_layout = frame::Layout::scientific(9, 13, 5);
+constexpr int fields = 9;
+
+frame::SlotStores<Store> stores;
+
+[[noreturn]] void fatal(const std::string& text) {
+    frame::message().text(text).emit();
+    frame::stop();
+}
+
+std::vector<double> work_table(std::size_t n) {
+    try {
+        return std::vector<double>(n, 0.0);
+    } catch (const std::bad_alloc&) {
+        frame::allocation_failed();
+    }
+}
+
+// Node rows of N densities over nx x n nodes, with their derivative tables.
+template <int N>
+struct Rows {
+    std::vector<double> v, d1, d2, d12;
+    mrst::NodeRows<N> rows;
+    explicit Rows(int n)
+        : v(work_table(std::size_t{nx} * n * N)), d1(work_table(v.size())), d2(work_table(v.size())),
+          d12(work_table(v.size())), rows{nx, n, v.data(), d1.data(), d2.data(), d12.data()} {}
+    double& at(int i, int j, int p) { return v[rows.row(i, j) + static_cast<std::size_t>(p)]; }
+};
+
+mrst::Axes main_axes() {
+    const Axes& a = axes_table;
+    return {a.xxl.data(), nx, a.qql.data(), nq, &a.x_index, &a.q_index};
+}
+mrst::Axes charm_axes() {
+    const Axes& a = axes_table;
+    return {a.xxl.data(), nx, a.qqlc.data(), nqc, &a.x_index, &a.qc_index};
+}
+mrst::Axes bottom_axes() {
+    const Axes& a = axes_table;
+    return {a.xxl.data(), nx, a.qqlb.data(), nqb, &a.x_index, &a.qb_index};
+}
+
+// Where each field of a line goes on the main lattice (-1: a sub-lattice).
+constexpr int main_density[fields] = {upv, dnv, glu, usea, -1, -1, str, dsea, sbar};
+constexpr int charm_field = 4, bottom_field = 5;
+
+// The set of the section: 31 members of 63 x 48 lines each (node 64, x = 1,
+// is zero and not in the file); each member's cells as soon as it is read.
+std::shared_ptr<Store> read_members(frame::Reader& in) {
+    auto store = std::make_shared<Store>();
+    Rows<light> main(nq);
+    Rows<1> charm(nqc), bottom(nqb);
+    double line[fields];
+    for (int m = 0; m < members; ++m) {
+        for (int n = 1; n < nx; ++n)
+            for (int j = 1; j <= nq; ++j) {
+                in.fixed(line_layout, std::span<double>(line, fields));
+                for (int k = 0; k < fields; ++k)
+                    if (main_density[k] >= 0) main.at(n, j, main_density[k]) = line[k];
+                if (j > charm_index) charm.at(n, j - charm_index, 0) = line[charm_field];
+                if (j > bottom_index) bottom.at(n, j - bottom_index, 0) = line[bottom_field];
+            }
+        mrst::Cell<columns>* cells = store->cells.grow(member_cells);
+        mrst::fill_cells<light>(main_axes(), {charm_index, bottom_index}, main.rows, cells, upv, nq - 1, 0);
+        mrst::fill_cells<1>(charm_axes(), {0, bottom_index - charm_index}, charm.rows, cells, chm, nq - 1,
+                            charm_index);
+        mrst::fill_cells<1>(bottom_axes(), {charm_index - bottom_index, 0}, bottom.rows, cells, bot, nq - 1,
+                            bottom_index);
+    }
+    return store;
+}
+
+// The store and member of the current call; none, or a member the set does
+// not hold, is a fatal stop naming the routine.
+struct Current {
+    int iset;
+    int imem;
+    const Store& store;
+};
+
+Current current(const char* routine) {
+    std::int32_t iset = 0, imem = 0;
+    getnset(&iset);
+    const Store* store = stores.get(iset);
+    if (store == nullptr) fatal(std::string(routine) + ": slot " + std::to_string(iset) + " holds no MRST2006 set");
+    getnmem(&iset, &imem);
+    if (imem < 0 || imem > np)
+        fatal(std::string(routine) + ": member " + std::to_string(imem) + " is outside 0..30 of the MRST2006 set in slot " +
+              std::to_string(iset));
+    return {iset, imem, *store};
+}
+
+[[noreturn]] void no_extrapolation(double*) {
+    frame::message().text("Error in ExtrapKELVOR").emit();
+    frame::stop();
+}
+
+// The tables of a member: the main lattice's seven densities and the charm
+// and bottom sub-lattices, all in the member's cells.
+using MainTable = mrst::CellTable<light, columns, upv>;
+using CharmTable = mrst::CellTable<1, columns, chm>;
+using BottomTable = mrst::CellTable<1, columns, bot>;
+
+// One table's value at the located point: interpolated, or continued beyond
+// the lattice.
+template <class Table>
+[[gnu::always_inline]] inline void value_at(const Table& table, bool extrapolate, double lx, int ix, double lq, int iq,
+                                            double* out) {
+    if (extrapolate)
+        mrst::evaluate_at(table, lx, ix, lq, iq, out, no_extrapolation);
+    else
+        mrst::interpolate_at(table, lx, ix, lq, iq, out);
+}
+
+// The nine densities of member m at (log10 x, log10 Q^2), charm at
+// Q^2 >= mc^2 and bottom at Q^2 >= mb^2 (0 below): x located once for the
+// three lattices, Q^2 once on the main one and on the sub-lattices from its
+// main cell. Inside the lattice, one pass over the cell evaluates the nine
+// densities, each with the u of its own lattice; elsewhere each lattice
+// evaluates its own. Built for AVX2 as well as the baseline, chosen when the
+// library loads: only the width of the vector operations differs, not their
+// results.
+__attribute__((target_clones("avx2", "default")))
+void densities_at(const Store& store, int m, bool extrapolate, double lx, double lq, double qsq, double* v) {
+    const mrst::Axes main = main_axes(), charm = charm_axes(), bottom = bottom_axes();
+    const mrst::Cell<columns>* cells = store.of(m);
+    const int ix = main.x_cell(lx), iq = main.q_cell(lq);
+    const bool with_charm = qsq >= mc2, with_bottom = qsq >= mb2;
+    const int iqc = mrst::sub_cell(iq, charm_index, charm.qq, lq);
+    const int iqb = mrst::sub_cell(iq, bottom_index, bottom.qq, lq);
+    if (ix >= 1 && ix < nx && iq >= 1 && iq < nq && (!with_charm || iqc == iq - charm_index) &&
+        (!with_bottom || iqb == iq - bottom_index)) {
+        const double t = (lx - main.xx[ix - 1]) / (main.xx[ix] - main.xx[ix - 1]);
+        double u[columns];
+        u[0] = (lq - main.qq[iq - 1]) / (main.qq[iq] - main.qq[iq - 1]);
+        for (int p = 1; p < light; ++p) u[p] = u[0];
+        u[chm] = with_charm ? (lq - charm.qq[iqc - 1]) / (charm.qq[iqc] - charm.qq[iqc - 1]) : 0.0;
+        u[bot] = with_bottom ? (lq - bottom.qq[iqb - 1]) / (bottom.qq[iqb] - bottom.qq[iqb - 1]) : 0.0;
+        mrst::cell_sum<columns, columns>(cells[std::size_t(ix - 1) * (nq - 1) + std::size_t(iq - 1)].c, 0, t, u, v);
+    } else {
+        value_at(MainTable{main, cells}, extrapolate, lx, ix, lq, iq, v);
+        if (with_charm) value_at(CharmTable{charm, cells, nq - 1, charm_index}, extrapolate, lx, ix, lq, iqc, v + chm);
+        if (with_bottom)
+            value_at(BottomTable{bottom, cells, nq - 1, bottom_index}, extrapolate, lx, ix, lq, iqb, v + bot);
+    }
+    if (!with_charm) v[chm] = 0.0;
+    if (!with_bottom) v[bot] = 0.0;
+}
+
+void check_routine(const char* routine, int m, int np_, int nx_, int nq_) {
+    if (np_ < 0 || m < 0 || m > np_)
+        fatal(std::string(routine) + ": member " + std::to_string(m) + " is outside 0.." + std::to_string(np_));
+    if (nx_ < 2 || nq_ < 2)
+        fatal(std::string(routine) + ": a lattice of " + std::to_string(nx_) + " x " + std::to_string(nq_) +
+              " nodes has no cell");
+}
+
+mrst::LiteralTable literal(int32_t* m, int32_t* np_, int32_t* nx_, int32_t* nq_, double* xxl, double* qql,
+                           double* cc) {
+    return {{xxl, *nx_, qql, *nq_}, cc, static_cast<std::size_t>(*np_) + 1, static_cast<std::size_t>(*m)};
+}
+
+}  // namespace
+
+
+const Store* slot_store(int nset) { return stores.get(nset); }
+
+}  // namespace kelvor::mrst2006
+
+extern "C" {
+
+void mrst2006read(int32_t* nset) {
+    using namespace kelvor::mrst2006;
+    kelvor::frame::Reader& in = kelvor::frame::channel();
+    if (*nset < 1 || *nset > 3) fatal("mrst2006read: slot " + std::to_string(*nset) + " is outside 1..3");
+    const std::size_t s = static_cast<std::size_t>(*nset - 1);
+    in.free_items(NAME.nmem[s], NAME.ndef[s]);
+    // only a completely read set replaces what the slot held
+    stores.put(*nset, read_members(in));
+}
+
+void mrst2006alfa(int32_t* nflav, double* alfas, double* Q) {
+    int32_t iset = 0;
+    getnset(&iset);
+    alphamrs(nflav, alfas, Q);
+}
+
+void mrst2006init(double*, double*) {}
+
+void mrst2006pdf(int32_t* mem) {
+    using namespace kelvor::mrst2006;
+    int32_t iset = 0;
+    getnset(&iset);
+    if (stores.get(iset) == nullptr)
+        fatal("mrst2006pdf: slot " + std::to_string(iset) + " holds no MRST2006 set");
+    if (*mem < 0 || *mem > np)
+        fatal("mrst2006pdf: member " + std::to_string(*mem) + " is outside 0..30 of the MRST2006 set in slot " +
+              std::to_string(iset));
+    setnmem(&iset, mem);
+}
+
+void mrst2006evolve(double* x, double* Q, double* f) {
+    using namespace kelvor::mrst2006;
+    double qsq = *Q * *Q;
+    // away from the cells between the nodes of a threshold pair
+    if (mc2_below < qsq && qsq < mc2) qsq = mc2_below;
+    if (mb2_below < qsq && qsq < mb2) qsq = mb2_below;
+    const double lx = std::log10(*x), lq = std::log10(qsq);
+    const Current c = current("mrst2006evolve");
+
+    double v[columns] = {};
+    if (std::isnan(*x) || std::isnan(qsq)) {
+        for (double& each : v) each = std::numeric_limits<double>::quiet_NaN();
+    } else if (*x <= 0 || *x > 1 || qsq < 1) {
+        kelvor::frame::message().text("Error in GetOnePDF: x,qsq = ").real(*x).real(qsq).emit();
+    } else {
+        const bool extrapolate = *x < 1e-6 || qsq > 1e9;
+        if (extrapolate)
+            kelvor::frame::message()
+                .text("Warning in GetOnePDF, extrapolating: f = ")
+                .integer(0)
+                .text(", x = ")
+                .real(*x)
+                .text(", q = ")
+                .real(*Q)
+                .emit();
+        densities_at(c.store, c.imem, extrapolate, lx, lq, qsq, v);
+    }
+
+    f[0] = 0.0;                   // tbar
+    f[1] = v[bot];                // bbar
+    f[2] = v[chm];                // cbar
+    f[3] = v[sbar];               // sbar
+    f[4] = v[usea];               // ubar
+    f[5] = v[dsea];               // dbar
+    f[6] = v[glu];                // g
+    f[7] = v[dnv] + v[dsea];      // d
+    f[8] = v[upv] + v[usea];      // u
+    f[9] = v[str];                // s
+    f[10] = v[chm];               // c
+    f[11] = v[bot];               // b
+    f[12] = 0.0;                  // t
+}
+
+void initialkelvor(int32_t* m, int32_t* np_, int32_t* nx_, int32_t* nq_, int32_t* nqc0, int32_t* nqb0,
+                   double* xxl, double* qql, double* f, double* cc) {
+    using namespace kelvor::mrst2006;
+    check_routine("initialkelvor", *m, *np_, *nx_, *nq_);
+    const std::size_t n = static_cast<std::size_t>(*nx_) * static_cast<std::size_t>(*nq_);
+    std::vector<double> d1 = work_table(n), d2 = work_table(n), d12 = work_table(n);
+    kelvor::mrst::fill_literal(static_cast<std::size_t>(*m), static_cast<std::size_t>(*np_) + 1,
+                               {xxl, *nx_, qql, *nq_}, {*nqc0, *nqb0}, f, static_cast<std::size_t>(*nx_), cc,
+                               d1.data(), d2.data(), d12.data());
+}
+
+double interpkelvor(int32_t* m, int32_t* np_, double* x, double* q, int32_t* nx_, int32_t* nq_, double* xxl,
+                    double* qql, double* cc) {
+    using namespace kelvor::mrst2006;
+    check_routine("interpkelvor", *m, *np_, *nx_, *nq_);
+    double result = 0.0;
+    kelvor::mrst::interpolate(literal(m, np_, nx_, nq_, xxl, qql, cc), *x, *q, &result);
+    return result;
+}
+
+double extrapkelvor(int32_t* m, int32_t* np_, double* x, double* q, int32_t* nx_, int32_t* nq_, double* xxl,
+                    double* qql, double* cc) {
+    using namespace kelvor::mrst2006;
+    check_routine("extrapkelvor", *m, *np_, *nx_, *nq_);
+    double result = 0.0;
+    kelvor::mrst::evaluate(literal(m, np_, nx_, nq_, xxl, qql, cc), *x, *q, &result, no_extrapolation);
+    return result;
+}
+
+}  // extern "C"
+
+namespace kelvor::core {
+
+namespace {
+void init(std::int32_t*) {
+    double eorder = 0.0, q2fit = 0.0;
+    mrst2006init(&eorder, &q2fit);
+}
+void evolve(double* x, double* Q, double* f, double*) { mrst2006evolve(x, Q, f); }
+// At most five active flavours: the MRST fits have no top quark.
+double alfa(double* Q) {
+    std::int32_t nflav = 5;
+    double alfas = 0.0;
+    mrst2006alfa(&nflav, &alfas, Q);
+    return alfas;
+}
+std::shared_ptr<void> set_aside(std::int32_t nset) { return mrst2006::stores.set_aside(nset); }
+void put_back(std::int32_t nset, std::shared_ptr<void> kept) { mrst2006::stores.put_back(nset, std::move(kept)); }
+}  // namespace
+
+extern const Backend mrst2006_backend{.key = "mrst2006",
+                                      .read = mrst2006read,
+                                      .init = init,
+                                      .pdf = mrst2006pdf,
+                                      .evolve = evolve,
+                                      .alfa = alfa,
+                                      .set_aside = set_aside,
+                                      .put_back = put_back};
+
+}  // namespace kelvor::core
