@@ -1,1 +1,75 @@
-// Batch evaluation: many points of one slot in one call.
+// Batch evaluation: many points of one slot in one call. The slot is looked up
+// and its backend found once; every point then goes to the backend's evolve
+// exactly as a single evolvepdfm call hands it over (copies of x and Q, the
+// photon zeroed first), so the results are those of the single calls.
+#include "kelvor/batch.h"
+
+#include <string>
+
+#include "core/fail.hpp"
+#include "core/slots.hpp"
+#include "kelvor/kelvor.h"
+
+namespace kelvor::core {
+namespace {
+
+constexpr std::size_t flavours = 13;
+
+// The backend's evolve for the loaded slot nset, made current with its member
+// in NAME for the backends that take it from there: what every single call
+// does before its point.
+auto dispatch(int nset, const char* caller) {
+    Slot& s = slot(nset, caller);
+    if (!s.loaded) fail(std::string(caller) + ": slot " + std::to_string(nset) + " holds no set");
+    set_current_slot(nset);
+    if (s.backend->member_from_name_block) NAME.mem = s.member;
+    return s.backend->evolve;
+}
+
+void evolve_points(int nset, std::size_t n, const double* x, const double* Q, double* f,
+                   double* photon, const char* caller) {
+    const auto evolve = dispatch(nset, caller);
+    for (std::size_t i = 0; i < n; ++i) {
+        double x_in = x[i], q_in = Q[i], ph = 0.0;
+        evolve(&x_in, &q_in, f + flavours * i, &ph);
+        if (photon) photon[i] = ph;
+    }
+}
+
+}  // namespace
+}  // namespace kelvor::core
+
+extern "C" {
+
+void kelvor_evolve_points(int32_t* nset, size_t n, const double* x, const double* Q, double* f) {
+    kelvor::core::evolve_points(*nset, n, x, Q, f, nullptr, "kelvor_evolve_points");
+}
+
+void kelvor_evolve_points_photon(int32_t* nset, size_t n, const double* x, const double* Q,
+                                 double* f, double* photon) {
+    kelvor::core::evolve_points(*nset, n, x, Q, f, photon, "kelvor_evolve_points_photon");
+}
+
+}  // extern "C"
+
+namespace KELVOR {
+
+void xfx(int nset, std::span<const double> x, std::span<const double> Q, std::span<double> f,
+         std::span<double> photon) {
+    using kelvor::core::fail;
+    const std::size_t n = x.size();
+    if (Q.size() != n)
+        fail("xfx: " + std::to_string(n) + " values of x but " + std::to_string(Q.size()) +
+             " of Q");
+    if (f.size() != kelvor::core::flavours * n)
+        fail("xfx: " + std::to_string(n) + " points need " +
+             std::to_string(kelvor::core::flavours * n) + " densities, the array holds " +
+             std::to_string(f.size()));
+    if (!photon.empty() && photon.size() != n)
+        fail("xfx: " + std::to_string(n) + " points need " + std::to_string(n) +
+             " photon densities, the array holds " + std::to_string(photon.size()));
+    kelvor::core::evolve_points(nset, n, x.data(), Q.data(), f.data(),
+                                photon.empty() ? nullptr : photon.data(), "xfx");
+}
+
+}  // namespace KELVOR

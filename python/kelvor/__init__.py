@@ -1,0 +1,341 @@
+"""libkelvor for Python: parton densities x*f(x, Q) and alpha_s of fit sets.
+
+    import kelvor
+    s = kelvor.Set("mstw.QXgrid")       # a name in the sets directory, or a path
+    s.xfx(x, Q)                         # shape broadcast(x, Q) + (13,): flavours -6..6
+    s.xfx(x, Q, member=3)
+    s.alphas(Q)
+    s.band(x, Q)                        # central value and uncertainty of the set
+
+A Set holds one of the library's three slots while it is open; close() (or a
+with block, or dropping the last reference) gives the slot back. Errors of the
+library raise kelvor.Error with its message; the slot then holds what it held
+before the call.
+"""
+
+import operator
+import os
+import weakref
+from typing import NamedTuple
+
+import numpy as np
+
+from . import _kelvor
+from ._kelvor import Error
+from .uncertainty import Band, band, cl_scale
+
+__all__ = ["Set", "Error", "Band", "band", "cl_scale", "sets", "set_files", "pdfsets_path",
+           "index_path", "FLAVOURS", "flavour_index"]
+
+Error.status = None  # the library's exit status of the stop that raised it
+
+# Names of the thirteen entries of the last axis of xfx: flavours -6..6.
+FLAVOURS = ("tbar", "bbar", "cbar", "sbar", "ubar", "dbar", "g", "d", "u", "s", "c", "b", "t")
+
+
+def flavour_index(flavour):
+    """Position on the last axis of xfx of a flavour name ("g", "ubar", ...) or code -6..6."""
+    if isinstance(flavour, str):
+        if flavour in FLAVOURS:
+            return FLAVOURS.index(flavour)
+        try:
+            flavour = int(flavour)
+        except ValueError:
+            raise ValueError(f"unknown flavour {flavour!r}: one of {', '.join(FLAVOURS)} "
+                             "or a code -6..6") from None
+    code = operator.index(flavour)
+    if not -6 <= code <= 6:
+        raise ValueError(f"flavour code {code} is outside -6..6")
+    return code + 6
+
+
+def pdfsets_path():
+    """The sets directory: $KELVOR_PDFSETS_PATH or <prefix>/share/kelvor/pdfsets."""
+    return _kelvor.pdfsets_path()
+
+
+def index_path():
+    """The set index of the numbered sets, pdfsets.index in the sets directory."""
+    return _kelvor.pdfsets_index_path()
+
+
+# The open Set of each slot, as weak references (a dropped Set frees its slot).
+_holders = [None] * _kelvor.slot_count
+
+
+def _holder(slot):
+    ref = _holders[slot - 1]
+    return ref() if ref is not None else None
+
+
+def _points(x, Q):
+    x, Q = np.broadcast_arrays(np.asarray(x, dtype=float), np.asarray(Q, dtype=float))
+    return np.ascontiguousarray(x).ravel(), np.ascontiguousarray(Q).ravel(), x.shape
+
+
+class Set:
+    """A set file loaded into one of the library's slots.
+
+    name: a file name in the sets directory, or a path (a name holding "/").
+    slot: 1..3, or None for the first slot no open Set holds.
+    """
+
+    def __init__(self, name, slot=None):
+        self._slot = None
+        name = os.fspath(name)
+        if slot is None:
+            free = [n for n in range(1, _kelvor.slot_count + 1) if _holder(n) is None]
+            if not free:
+                raise Error(f"all {_kelvor.slot_count} slots hold open sets; close one first")
+            slot = free[0]
+        else:
+            slot = operator.index(slot)
+            if not 1 <= slot <= _kelvor.slot_count:
+                raise Error(f"slot {slot} is outside 1..{_kelvor.slot_count}")
+            if _holder(slot) is not None:
+                raise Error(f"slot {slot} holds the open set {_holder(slot).name}")
+        _kelvor.load(slot, name)
+        self._slot = slot
+        _holders[slot - 1] = weakref.ref(self)
+        self._header = _kelvor.header(slot)
+        self._nmem = _kelvor.state(slot, 0)["nmem"]
+
+    # ---- the slot ---------------------------------------------------------
+
+    @property
+    def slot(self):
+        """The library slot (1..3) the set is loaded into."""
+        return self._live()
+
+    def close(self):
+        """Gives the slot back; the Set cannot be used afterwards."""
+        if self._slot is not None and _holder(self._slot) is self:
+            _holders[self._slot - 1] = None
+        self._slot = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def __del__(self):
+        try:
+            self.close()
+        except Exception:  # the interpreter is shutting down
+            pass
+
+    def _live(self):
+        if self._slot is None:
+            raise Error("the set is closed")
+        return self._slot
+
+    def __repr__(self):
+        state = f"slot {self._slot}" if self._slot is not None else "closed"
+        return f"<kelvor.Set {self.name!r} ({self.family}, {self.members} members, {state})>"
+
+    # ---- what the set is --------------------------------------------------
+
+    @property
+    def name(self):
+        return self._header["name"]
+
+    @property
+    def path(self):
+        """The set file."""
+        return self._header["file"]
+
+    @property
+    def family(self):
+        """The backend key of the set file's header ("mstw", "nnpdf20", ...)."""
+        return self._header["backend"]
+
+    @property
+    def members(self):
+        """The number of members, the central one (0) included: members are 0..members-1."""
+        return self._nmem + 1
+
+    @property
+    def description(self):
+        """The header's description lines, one text."""
+        return "\n".join(self._header["description"])
+
+    @property
+    def errors(self):
+        """How the members give the uncertainty: hessian, symmhessian, replicas or none."""
+        return self._header["errors"]
+
+    @property
+    def errors_cl(self):
+        """The confidence level (per cent) of the set's uncertainty."""
+        return self._header["errors_cl"]
+
+    @property
+    def header(self):
+        """The set-file header's values, as a dict."""
+        return dict(self._header)
+
+    @property
+    def has_photon(self):
+        return self._header["has_photon"]
+
+    @property
+    def x_range(self):
+        """(xmin, xmax) of the set."""
+        return _kelvor.state(self._live(), 0)["x_range"]
+
+    @property
+    def q2_range(self):
+        """(Q2min, Q2max) of the set, GeV^2."""
+        return _kelvor.state(self._live(), 0)["q2_range"]
+
+    def masses(self, member=0):
+        """Charm, bottom and top mass (GeV) that a member uses."""
+        return _kelvor.state(self._live(), self._member(member))["masses"]
+
+    def _member(self, member):
+        return operator.index(member)
+
+    # ---- evaluation -------------------------------------------------------
+
+    def xfx(self, x, Q, member=0):
+        """x*f(x, Q) of a member: x and Q (GeV) are scalars or arrays, broadcast
+        together; the result has their shape and a last axis of 13 (-6..6)."""
+        xs, Qs, shape = _points(x, Q)
+        f = _kelvor.evolve(self._live(), self._member(member), xs, Qs)
+        return f.reshape(shape + (13,))
+
+    def photon(self, x, Q, member=0):
+        """x*photon(x, Q) of a member, for the families that have one; the shape of
+        x and Q broadcast together."""
+        if not self.has_photon:
+            raise Error(f"set {self.name}: the {self.family} family has no photon density")
+        xs, Qs, shape = _points(x, Q)
+        _, p = _kelvor.evolve(self._live(), self._member(member), xs, Qs, photon=True)
+        return p.reshape(shape)
+
+    def alphas(self, Q, member=0):
+        """alpha_s at Q (GeV, scalar or array) of a member."""
+        Qa = np.asarray(Q, dtype=float)
+        a = _kelvor.alphas(self._live(), self._member(member), np.ascontiguousarray(Qa).ravel())
+        return float(a[0]) if Qa.ndim == 0 else a.reshape(Qa.shape)
+
+    def xfx_members(self, x, Q, members=None, *, photon=False, progress=None):
+        """x*f of several members (default: all): shape (len(members),) + the
+        shape of xfx. With photon=True, also the photon densities: a pair.
+        progress: an object with show(text) and clear(), or None."""
+        members = range(self.members) if members is None else list(members)
+        xs, Qs, shape = _points(x, Q)
+        if photon and not self.has_photon:
+            raise Error(f"set {self.name}: the {self.family} family has no photon density")
+        f = np.empty((len(members),) + shape + (13,))
+        p = np.empty((len(members),) + shape) if photon else None
+        try:
+            for k, m in enumerate(members):
+                if progress is not None:
+                    progress.show(f"{self.name}: member {k + 1}/{len(members)}")
+                out = _kelvor.evolve(self._live(), self._member(m), xs, Qs, photon=photon)
+                if photon:
+                    f[k] = out[0].reshape(shape + (13,))
+                    p[k] = out[1].reshape(shape)
+                else:
+                    f[k] = out.reshape(shape + (13,))
+        finally:
+            if progress is not None:
+                progress.clear()
+        return (f, p) if photon else f
+
+    def band(self, x, Q, *, cl=None, symmetric=False, progress=None):
+        """The set's central value and uncertainty at (x, Q) by its error type
+        (Band of arrays shaped as xfx); cl rescales it to another confidence
+        level (per cent), Gaussian."""
+        values = self.xfx_members(x, Q, progress=progress)
+        scale = 1.0 if cl is None else cl_scale(self.errors_cl, cl)
+        return band(values, self.errors, symmetric=symmetric, scale=scale)
+
+
+# ---- the sets directory and the index -------------------------------------
+
+
+class IndexEntry(NamedTuple):
+    """Numbers first..last select members 0..last-first of file (as the index
+    writes it; path is the file itself)."""
+    first: int
+    last: int
+    file: str
+    path: str
+
+
+def _index_number(text):
+    # digits only, nine at most, as the numbered-set interface reads them
+    if not text or len(text) > 9 or not all("0" <= c <= "9" for c in text):
+        raise ValueError
+    return int(text)
+
+
+def sets():
+    """The entries of the set index, by the rules of the numbered-set interface
+    (empty when there is no index file)."""
+    path = index_path()
+    try:
+        with open(path, "rb") as f:
+            lines = f.read().decode("utf-8", "replace").split("\n")
+    except FileNotFoundError:
+        return []
+    except OSError as e:
+        raise Error(f"kelvor: cannot read the set index {path}: {e.strerror}") from None
+    if lines and lines[-1] == "":
+        lines.pop()
+
+    def fault(number, what):
+        return Error(f"kelvor: {path}:{number}: {what}")
+
+    entries, lines_of = [], []
+    for number, line in enumerate(lines, 1):
+        text = line.strip()
+        if not text or text.startswith("#"):
+            continue
+        for i in range(1, len(text)):  # a comment after the entry: a blank, then '#'
+            if text[i] == "#" and text[i - 1].isspace():
+                text = text[:i].strip()
+                break
+        words = text.split(None, 1)
+        try:
+            if len(words) != 2:
+                raise ValueError
+            first, dash, last = words[0].partition("-")
+            first = _index_number(first)
+            last = _index_number(last) if dash else first
+        except ValueError:
+            raise fault(number, f"expected 'FIRST[-LAST] FILE', found '{text}'") from None
+        if last < first:
+            raise fault(number, f"the range {words[0]} runs backwards")
+        file = words[1].strip()
+        full = file if file.startswith("/") else os.path.join(os.path.dirname(path), file)
+        entries.append(IndexEntry(first, last, file, full))
+        lines_of.append(number)
+    # every number belongs to one entry at most
+    order = sorted(range(len(entries)), key=lambda k: (entries[k].first, lines_of[k]))
+    for a, b in zip(order, order[1:]):
+        if entries[b].first <= entries[a].last:
+            later, earlier = (a, b) if lines_of[a] > lines_of[b] else (b, a)
+            raise fault(lines_of[later], f"its numbers overlap those of line {lines_of[earlier]}")
+    return entries
+
+
+def set_files():
+    """The set files in the sets directory (names relative to it), sorted."""
+    root = pdfsets_path()
+    found = []
+    for directory, subdirectories, files in os.walk(root):
+        subdirectories.sort()
+        for name in files:
+            path = os.path.join(directory, name)
+            try:
+                with open(path, "rb") as f:
+                    first = f.readline(64)
+            except OSError:
+                continue
+            if first.split() == [b"KELVOR-SET", b"1"]:
+                found.append(os.path.relpath(path, root))
+    return sorted(found)
