@@ -71,9 +71,11 @@ numbered() {  # numbered FIRST LAST MEMBERS TAKEN CANDIDATES...
   local first=$1 last=$2 count=$3 taken=$4 family file range
   shift 4
   family=$(pick "$taken" "$@")
+  # A build of few families: a family another number took serves again.
+  [[ -z $family ]] && family=$(pick "" "$@")
   if [[ -z $family ]]; then
-    echo "  set number $first: no family of this build is left for it" >&2
-    exit 1
+    echo "  set number $first: no family of this build serves it; left out" >&2
+    return
   fi
   file="Demo${first}_${family}.$(suffix "$family")"
   # shellcheck disable=SC2046
@@ -85,13 +87,11 @@ numbered() {  # numbered FIRST LAST MEMBERS TAKEN CANDIDATES...
 }
 chosen=()
 numbered 10100 10140 40 "" cteq6 cteq66 mstw nnpdf10 param
-forty_one=${chosen[0]}
 chosen=()
 numbered 20200 20200 0 "" mrst mstw $fallback
 numbered 20201 20201 0 "${chosen[*]}" h1 heragrid $fallback
 numbered 231 231 0 "${chosen[*]}" cteq65 cteq6 nnpdf20 $fallback
 numbered 391 391 0 "${chosen[*]}" gjr08 abkm09 param $fallback
-[[ -n $forty_one ]]
 
 {
   echo "# Set numbers of the example programs: FIRST[-LAST] FILE; numbers"
