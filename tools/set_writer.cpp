@@ -87,6 +87,10 @@ SetHeader model_header(const ReferenceModel& model, const SetOptions& options,
     header.set("masses", format_number(model.charm_mass) + " " +
                              format_number(model.bottom_mass) + " " +
                              format_number(model.top_mass));
+    // Error members in eigenvector pairs where they pair up, one per
+    // eigenvector otherwise; a writer whose family is built otherwise says so.
+    if (options.members > 0)
+        header.set("errors", options.members % 2 == 0 ? "hessian 68" : "symmhessian 68");
     return header;
 }
 

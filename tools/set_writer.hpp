@@ -43,7 +43,9 @@ std::string format_number(double v);
 
 // The header keys every family writes alike: name (default: the backend key),
 // backend, a description saying what kind of synthetic set it is, the orders,
-// and the model's alpha_s and masses. The writer adds its ranges and q2fit.
+// the model's alpha_s and masses, and for a set with error members how they
+// give the uncertainty (pairs: hessian; otherwise symmhessian). The writer adds
+// its ranges and q2fit, and replaces errors where its family differs.
 SetHeader model_header(const ReferenceModel& model, const SetOptions& options,
                        std::string_view backend, std::string_view kind);
 

@@ -125,6 +125,7 @@ void write_spline_table_set(const ReferenceModel& model, const SetOptions& optio
     for (int m = 0; m <= npar; ++m) alphas_mz[m] = model.alphas(model.mz, m);
 
     SetHeader header = model_header(model, options, key, kind);
+    header.set("errors", "symmhessian 68");  // every member written: one per eigenvector
     header.set("q2fit", format_number(q2min));
     header.set("x-range", "1e-07 1");
     header.set("q2-range", format_number(q2min) + " 2e+08");

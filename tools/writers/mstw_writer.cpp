@@ -149,8 +149,6 @@ void write_mstw_set(const ReferenceModel& reference, const SetOptions& options, 
     header.set("q2fit", "1");
     header.set("x-range", "1e-06 1");
     header.set("q2-range", "1 1e+09");
-    // eigenvector pairs, as the MSTW error sets are built
-    if (options.members > 0) header.set("errors", options.members % 2 == 0 ? "hessian 68" : "symmhessian 68");
     file.header(header);
 
     // which combinations a grid line holds
