@@ -155,7 +155,7 @@ void fill_coefficients(int ip, const double* ff, const double* xxl, const double
                 in[12 + k] = y12 * d1 * d2;
             }
             // c(k) = the sum over l of iwt[k][l] in[l], from 0 in column order; the
-            // zero weights are skipped (see weigh_row)
+            // zero weights are skipped (see frame/bicubic.hpp)
             Cell& cell = cells[std::size_t(n - 1) * q_cells + (m - 1)];
             for (int k = 0; k < 16; ++k) {
                 const WeightRow& row = iwt_rows[k];
@@ -195,31 +195,6 @@ inline void row_derivative(const double* T, const Stencil& s, Row&& row, double*
         case Rule::at_last:
         default: return row_derivative<Rule::at_last>(T, s, r1, r2, r3, out);
     }
-}
-
-// c[ip] = (iwt in[.][ip])[k] for every combination ip: the terms of row k with
-// a non-zero weight, in column order, from 0. The full sum from 0 never holds
-// -0 (+0 + -0 is +0), so a zero term w * v = +-0 leaves it unchanged: without the
-// zero terms the sum is the full one for any finite inputs (an infinite or NaN
-// input would make 0 * v NaN in the full sum). Unrolled over the terms, so the
-// weights are constants and the sums stay in registers.
-template <int k, int... e>
-[[gnu::always_inline]] inline void weigh_row(const double (*__restrict in)[np],
-                                             double* __restrict c,
-                                             std::integer_sequence<int, e...>) {
-    constexpr WeightRow row = iwt_rows[k];
-    for (int ip = 0; ip < np; ++ip) {
-        double sum = 0.0;
-        ((sum += row.weight[e] * in[row.column[e]][ip]), ...);
-        c[ip] = sum;
-    }
-}
-
-template <int... k>
-[[gnu::always_inline]] inline void weigh_rows(const double (*__restrict in)[np],
-                                              double (*__restrict c)[np],
-                                              std::integer_sequence<int, k...>) {
-    (weigh_row<k>(in, c[k], std::make_integer_sequence<int, iwt_rows[k].count>{}), ...);
 }
 
 // Built for AVX2 as well as the baseline and chosen when the library loads:
@@ -275,7 +250,8 @@ void fill_rows(MemberGrid& grid, const double* xxl, const double* qql, int nqc0,
                 }
             }
             Cell& cell = cells[std::size_t(n - 1) * q_cells + (m - 1)];
-            weigh_rows(in, cell.c, std::make_integer_sequence<int, 16>{});
+            // the zero-weight terms left out where every input is finite
+            frame::bicubic::weigh<np>(in, cell.c);
         }
     }
 }
