@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "frame/bicubic.hpp"
+#include "frame/locate.hpp"
 
 namespace kelvor::mrst {
 
@@ -31,58 +32,10 @@ using frame::bicubic::WeightRow;
 
 // ---- Cell location -------------------------------------------------------
 
-// The cell of x in the increasing table xx[0..n-1], counted from 1: 1 on the
-// first node, n-1 on the last, the cell that starts on an inner node, 0 below
-// the table (and for NaN), n above it. The bisection takes the same number of
-// steps for every x.
-inline int locate(const double* xx, int n, double x) {
-    if (x == xx[0]) return 1;
-    if (x == xx[n - 1]) return n - 1;
-    int lo = 0, hi = n + 1;
-    while (hi - lo > 1) {
-        const int mid = (lo + hi) / 2;
-        const bool at_or_above = x >= xx[mid - 1];
-        lo = at_or_above ? mid : lo;
-        hi = at_or_above ? hi : mid;
-    }
-    return lo;
-}
-
-// Where the walk to the cell of a value starts, per bin of equal width over
-// a table: locating then takes no bisection, and finds the same cell.
-struct CellIndex {
-    static constexpr int bins = 512;
-    double first = 0.0, scale = 0.0;
-    std::array<std::uint8_t, bins> start{};  // cells from 1; tables of at most 255 nodes
-};
-
-inline CellIndex make_cell_index(const double* xx, int n) {
-    CellIndex index;
-    index.first = xx[0];
-    index.scale = CellIndex::bins / (xx[n - 1] - xx[0]);
-    for (int bin = 0; bin < CellIndex::bins; ++bin) {
-        const int cell = locate(xx, n, xx[0] + bin / index.scale);
-        index.start[static_cast<std::size_t>(bin)] = static_cast<std::uint8_t>(cell < 1 ? 1 : cell > n - 1 ? n - 1 : cell);
-    }
-    return index;
-}
-
-// The cell locate() gives, from the bin of x.
-inline int locate(const double* xx, int n, const CellIndex& index, double x) {
-    if (x == xx[0]) return 1;
-    if (x == xx[n - 1]) return n - 1;
-    if (!(x >= xx[0])) return 0;  // below the table, or NaN
-    if (x > xx[n - 1]) return n;
-    const double b = (x - index.first) * index.scale;
-    int k = index.start[static_cast<std::size_t>(b < CellIndex::bins - 1 ? static_cast<int>(b) : CellIndex::bins - 1)];
-    while (k > 1 && x < xx[k - 1]) --k;
-    // a bin holds at most a node or two: two steps without a branch, then
-    // any further ones (x < xx[n - 1] here, so no step passes the last node)
-    k += x >= xx[k];
-    k += x >= xx[k];
-    while (x >= xx[k]) ++k;
-    return k;
-}
+// The bisection, the bin table and the walk of frame/locate.hpp.
+using frame::CellIndex;
+using frame::locate;
+using frame::make_cell_index;
 
 // A located cell kept inside the lattice (cells 1..n-1).
 inline int inside_cell(int cell, int n) { return cell < 1 ? 1 : cell > n - 1 ? n - 1 : cell; }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "frame/locate.hpp"
 #include "frame/page_array.hpp"
 #include "frame/slot_stores.hpp"
 #include "kelvor/mstw.h"
@@ -57,13 +58,8 @@ struct MemberParameters {
     std::int32_t extra_flavours = 0;  // nExtraFlavours: 1 if the photon is stored
 };
 
-// A start for the walk to the cell of a value, per bin of equal width, so that
-// locating needs no bisection (the cell found is the same).
-struct CellIndex {
-    static constexpr int bins = 1024;
-    double first = 0, scale = 0;
-    std::array<std::uint8_t, bins> start{};
-};
+// A start for the walk to the cell of a value (frame/locate.hpp).
+using frame::CellIndex;
 
 // A member's Q^2 lattice: log10 of its nodes and the threshold places
 // (counted from 1, as nqc0 and nqb0).
