@@ -1,12 +1,7 @@
 // The numbered-set interface: pdfset, structm, structp and their companions,
-// set numbers resolved through the set index.
-//
-// The index (pdfsets_index_path()) holds one entry a line, "FIRST[-LAST]
-// FILE"; numbers FIRST..LAST select members 0..LAST-FIRST of FILE, a path
-// relative to the index's directory unless it is absolute. Lines whose first
-// non-blank character is '#' are comments, as is the rest of an entry from a
-// blank followed by '#'. The index is read at each pdfset, whole, so a fault
-// anywhere in it is reported, never silently passed over.
+// set numbers resolved through the set index (core/set_index.hpp), read at
+// each pdfset, whole, so a fault anywhere in it is reported, never silently
+// passed over.
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -25,6 +20,7 @@
 #include "core/fail.hpp"
 #include "core/load.hpp"
 #include "core/paths.hpp"
+#include "core/set_index.hpp"
 #include "core/slots.hpp"
 #include "frame/message.hpp"
 #include "kelvor/kelvor.h"
@@ -59,98 +55,16 @@ enum Statistic : std::size_t {
 int selected = 0;
 int next_place = 1;
 
-struct IndexEntry {
-    std::int64_t first, last;
-    std::string file;  // as written
-    int line;
-};
-
-std::string shortest(double v) {
-    char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc{} ? std::string(buf, end) : std::string("?");
-}
-
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
     return s;
 }
 
-// Digits only (no sign), at most nine of them: a set number of 0..999999999.
-bool parse_number(std::string_view s, std::int64_t& out) {
-    if (s.empty() || s.size() > 9) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    std::from_chars(s.data(), s.data() + s.size(), out);
-    return true;
-}
-
-[[noreturn]] void index_fault(const std::string& path, int line, const std::string& what) {
-    fail("pdfset: " + path + ":" + std::to_string(line) + ": " + what);
-}
-
-std::vector<IndexEntry> read_index(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        fail("pdfset: cannot open the set index " + path +
-             " (it is <set directory>/pdfsets.index; KELVOR_PDFSETS_PATH or KELVOR_PREFIX "
-             "choose the directory)");
-    std::vector<IndexEntry> entries;
-    std::string raw;
-    int line = 0;
-    while (std::getline(in, raw)) {
-        ++line;
-        std::string_view text = trimmed(raw);
-        if (text.empty() || text.front() == '#') continue;
-        // a comment after the entry: a blank, then '#'
-        for (std::size_t i = 1; i < text.size(); ++i) {
-            if (text[i] == '#' && std::isspace(static_cast<unsigned char>(text[i - 1]))) {
-                text = trimmed(text.substr(0, i));
-                break;
-            }
-        }
-        const std::size_t blank = text.find_first_of(" \t");
-        const auto malformed = [&] {
-            index_fault(path, line, "expected 'FIRST[-LAST] FILE', found '" + std::string(text) + "'");
-        };
-        if (blank == std::string_view::npos) malformed();
-        const std::string_view numbers = text.substr(0, blank);
-        const std::string_view file = trimmed(text.substr(blank));
-        IndexEntry e{0, 0, std::string(file), line};
-        const std::size_t dash = numbers.find('-');
-        if (!parse_number(numbers.substr(0, dash), e.first)) malformed();
-        e.last = e.first;
-        if (dash != std::string_view::npos && !parse_number(numbers.substr(dash + 1), e.last))
-            malformed();
-        if (e.last < e.first)
-            index_fault(path, line, "the range " + std::string(numbers) + " runs backwards");
-        entries.push_back(std::move(e));
-    }
-    if (in.bad()) fail("pdfset: reading the set index " + path + " failed");
-
-    // Every number belongs to one entry at most.
-    std::vector<const IndexEntry*> by_first;
-    for (const auto& e : entries) by_first.push_back(&e);
-    std::sort(by_first.begin(), by_first.end(), [](const IndexEntry* a, const IndexEntry* b) {
-        return a->first != b->first ? a->first < b->first : a->line < b->line;
-    });
-    for (std::size_t i = 1; i < by_first.size(); ++i) {
-        const IndexEntry& a = *by_first[i - 1];
-        const IndexEntry& b = *by_first[i];
-        if (b.first <= a.last) {
-            const IndexEntry& later = a.line > b.line ? a : b;
-            const IndexEntry& earlier = a.line > b.line ? b : a;
-            index_fault(path, later.line,
-                        "its numbers overlap those of line " + std::to_string(earlier.line));
-        }
-    }
-    return entries;
-}
-
-std::string entry_path(const std::string& index, const std::string& file) {
-    if (!file.empty() && file.front() == '/') return file;
-    return (std::filesystem::path(index).parent_path() / file).string();
+std::string shortest(double v) {
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc{} ? std::string(buf, end) : std::string("?");
 }
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -259,14 +173,14 @@ void pdfset(const char* parm, double* value, size_t parm_len) {
     const auto n = static_cast<std::int64_t>(number);
 
     const std::string index = pdfsets_index_path();
-    const std::vector<IndexEntry> entries = read_index(index);
-    const IndexEntry* entry = nullptr;
+    const std::vector<SetIndexEntry> entries = read_set_index(index, "pdfset");
+    const SetIndexEntry* entry = nullptr;
     for (const auto& e : entries)
         if (e.first <= n && n <= e.last) entry = &e;
     if (entry == nullptr)
         fail("pdfset: set number " + std::to_string(n) + " is not in the set index " + index);
 
-    const std::string file = entry_path(index, entry->file);
+    const std::string& file = entry->path;
     int place = slot_holding(file);
     if (place == 0) {
         place = next_place;

@@ -17,6 +17,7 @@
 
 #include "core/load.hpp"
 #include "core/paths.hpp"
+#include "core/set_index.hpp"
 #include "core/slots.hpp"
 #include "frame/message.hpp"
 #include "frame/stop.hpp"
@@ -258,6 +259,17 @@ PYBIND11_MODULE(_kelvor, m) {
     m.def("pdfsets_index_path",
           [] { return guarded([] { return kelvor::core::pdfsets_index_path(); }); });
     m.def("prefix_path", [] { return guarded([] { return kelvor::core::prefix_path(); }); });
+    m.def(
+        "read_set_index",
+        [](const std::string& path) {
+            return guarded([&] {
+                py::list entries;
+                for (const auto& e : kelvor::core::read_set_index(path, "kelvor.sets"))
+                    entries.append(py::make_tuple(e.first, e.last, e.file, e.path));
+                return entries;
+            });
+        },
+        py::arg("path"), "The entries of a set index, by the numbered-set interface's rules.");
     m.def("resolve", [](const std::string& name) { return kelvor::core::resolve_set_name(name); },
           py::arg("name"), "The path a set name stands for.");
 }

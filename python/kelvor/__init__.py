@@ -266,61 +266,13 @@ class IndexEntry(NamedTuple):
     path: str
 
 
-def _index_number(text):
-    # digits only, nine at most, as the numbered-set interface reads them
-    if not text or len(text) > 9 or not all("0" <= c <= "9" for c in text):
-        raise ValueError
-    return int(text)
-
-
 def sets():
-    """The entries of the set index, by the rules of the numbered-set interface
-    (empty when there is no index file)."""
+    """The entries of the set index, read by the library's own rules (the
+    numbered-set interface's); empty when there is no index file."""
     path = index_path()
-    try:
-        with open(path, "rb") as f:
-            lines = f.read().decode("utf-8", "replace").split("\n")
-    except FileNotFoundError:
+    if not os.path.exists(path):
         return []
-    except OSError as e:
-        raise Error(f"kelvor: cannot read the set index {path}: {e.strerror}") from None
-    if lines and lines[-1] == "":
-        lines.pop()
-
-    def fault(number, what):
-        return Error(f"kelvor: {path}:{number}: {what}")
-
-    entries, lines_of = [], []
-    for number, line in enumerate(lines, 1):
-        text = line.strip()
-        if not text or text.startswith("#"):
-            continue
-        for i in range(1, len(text)):  # a comment after the entry: a blank, then '#'
-            if text[i] == "#" and text[i - 1].isspace():
-                text = text[:i].strip()
-                break
-        words = text.split(None, 1)
-        try:
-            if len(words) != 2:
-                raise ValueError
-            first, dash, last = words[0].partition("-")
-            first = _index_number(first)
-            last = _index_number(last) if dash else first
-        except ValueError:
-            raise fault(number, f"expected 'FIRST[-LAST] FILE', found '{text}'") from None
-        if last < first:
-            raise fault(number, f"the range {words[0]} runs backwards")
-        file = words[1].strip()
-        full = file if file.startswith("/") else os.path.join(os.path.dirname(path), file)
-        entries.append(IndexEntry(first, last, file, full))
-        lines_of.append(number)
-    # every number belongs to one entry at most
-    order = sorted(range(len(entries)), key=lambda k: (entries[k].first, lines_of[k]))
-    for a, b in zip(order, order[1:]):
-        if entries[b].first <= entries[a].last:
-            later, earlier = (a, b) if lines_of[a] > lines_of[b] else (b, a)
-            raise fault(lines_of[later], f"its numbers overlap those of line {lines_of[earlier]}")
-    return entries
+    return [IndexEntry(*entry) for entry in _kelvor.read_set_index(path)]
 
 
 def set_files():
