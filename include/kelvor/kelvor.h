@@ -181,6 +181,7 @@ void ctqxpolint4(double* xa, double* ya, int32_t* n, double* x, double* y, doubl
 #include "kelvor/a02m.h"
 #include "kelvor/abkm09.h"
 #include "kelvor/batch.h"
+#include "kelvor/cteq.h"
 #include "kelvor/h1.h"
 #include "kelvor/heragrid.h"
 #include "kelvor/hkn.h"

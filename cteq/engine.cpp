@@ -1,0 +1,422 @@
+#include "cteq/engine.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "frame/message.hpp"
+#include "frame/stop.hpp"
+#include "kelvor/kelvor.h"
+
+namespace kelvor::cteq {
+
+// The interior case four columns at a time (interior_avx2.cpp), for
+// processors with AVX2.
+#ifdef KELVOR_CTEQ_AVX2
+void interior_columns_avx2(const double* start, std::size_t nc, std::size_t row, int count,
+                           const FourPoint& x_window, const FourPoint& t_window, double x,
+                           double* out);
+void interior_rows_avx2(const double* start, std::size_t nc, std::size_t row, int count,
+                        const FourPoint& x_window, double (*rows)[Engine::batch]);
+#else
+// Not built: never called, since the processor counts as without AVX2.
+void interior_columns_avx2(const double*, std::size_t, std::size_t, int, const FourPoint&,
+                           const FourPoint&, double, double*) {}
+void interior_rows_avx2(const double*, std::size_t, std::size_t, int, const FourPoint&,
+                        double (*)[Engine::batch]) {}
+#endif
+
+namespace {
+
+// x at or above this, past the last node, is not a momentum fraction: 1.00001
+// in single precision.
+constexpr double x_above_one = static_cast<double>(1.00001f);
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// The cubic through (xa(i), ya(i)), i = 1..4, at v: the core's service.
+double cubic(const double* xa, const double* ya, double v) {
+    double b[4] = {ya[0], ya[1], ya[2], ya[3]};
+    std::int32_t n = 4;
+    double y = 0, dy = 0;
+    // the service reads the abscissae and writes only y and dy
+    ctqxpolint4(const_cast<double*>(xa), b, &n, &v, &y, &dy);
+    return y;
+}
+
+[[noreturn]] void severe(const char* text, const char* routine, double x) {
+    frame::write_line(std::string("Severe error: ") + text + " in " + routine + " x=" +
+                      frame::field_es(x, 12, 4));
+    frame::stop();
+}
+
+void count_warning(frame::WarningLimit& limit, const char* what, double v) {
+    if (!limit.allow()) return;
+    frame::write_line(std::string(" WARNING:  ") + what + "=" + frame::field_e(v, 12, 5) +
+                      " OUT OF RANGE");
+    if (limit.count() == 10)
+        frame::message().text("more warning messages like the last suppressed.").emit();
+}
+
+bool processor_has_avx2() {
+#ifdef KELVOR_CTEQ_AVX2
+    __builtin_cpu_init();  // also when called before the library's constructors ran
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;  // not built
+#endif
+}
+
+bool wide = processor_has_avx2();
+
+inline bool wide_vectors() { return wide; }
+
+// At most this many columns are interpolated side by side.
+constexpr int batch = Engine::batch;
+
+// Two doubles, each lane computed as a double is.
+using Pair = double __attribute__((vector_size(16)));
+inline Pair load(const double* p) {
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+// out[k] = f(k) for k = 0..n-1, n >= 2, two at a time: f(k) takes the pair
+// from k; an odd count ends with the pair from n - 2 again.
+template <class F>
+inline void by_pairs(int n, double* out, F f) {
+    int k = 0;
+    for (; k + 1 < n; k += 2) store(out + k, f(k));
+    if (k < n) store(out + n - 2, f(n - 2));
+}
+
+// The row values v[r][k] at the x window for the four t rows r from jq,
+// columns first..first+count-1. The values of one x node and t node lie side
+// by side over the columns, so an interior window takes columns in pairs.
+void row_values(const Table& t, const double* values, const XWindow& xw, int jq, int first,
+                int count, double (*v)[batch]) {
+    const std::size_t nc = static_cast<std::size_t>(t.columns);
+    const std::size_t row = t.row_size();
+    const double* start = values + (static_cast<std::size_t>(jq) * static_cast<std::size_t>(t.nxtop + 1) +
+                                    static_cast<std::size_t>(xw.jx)) * nc +
+                          static_cast<std::size_t>(first);
+    switch (xw.branch) {
+        case XWindow::Branch::interior:
+            if (count >= 4 && wide_vectors()) {
+                interior_rows_avx2(start, nc, row, count, xw.w, v);
+                return;
+            }
+            for (int r = 0; r < 4; ++r) {
+                const double* g = start + static_cast<std::size_t>(r) * row;
+                const double* g1 = g + nc;
+                const double* g2 = g1 + nc;
+                const double* g3 = g2 + nc;
+                if (count == 1) {
+                    v[r][0] = four_point(xw.w, g[0], g1[0], g2[0], g3[0]);
+                    continue;
+                }
+                const FourPointLanes<Pair> wx = lanes<Pair>(xw.w);
+                by_pairs(count, v[r], [&](int k) {
+                    return four_point(wx, load(g + k), load(g1 + k), load(g2 + k), load(g3 + k));
+                });
+            }
+            return;
+        case XWindow::Branch::small_x: {
+            // the cubic in s through (0, 0) and (s_i, x_i^2 f_i), i = 1..3, over x^2
+            const double* s = t.xvpow.data();
+            const double x2[4] = {0.0, t.xnode[1] * t.xnode[1], t.xnode[2] * t.xnode[2],
+                                  t.xnode[3] * t.xnode[3]};
+            for (int r = 0; r < 4; ++r) {
+                const double* g = start + static_cast<std::size_t>(r) * row;
+                for (int k = 0; k < count; ++k) {
+                    const double y[4] = {0.0, x2[1] * g[nc + k], x2[2] * g[2 * nc + k],
+                                         x2[3] * g[3 * nc + k]};
+                    const double c = cubic(s, y, xw.s);
+                    v[r][k] = xw.x > 0 ? c / (xw.x * xw.x) : c;
+                }
+            }
+            return;
+        }
+        case XWindow::Branch::top: {
+            const double* s = t.xvpow.data() + xw.jx;
+            for (int r = 0; r < 4; ++r) {
+                const double* g = start + static_cast<std::size_t>(r) * row;
+                for (int k = 0; k < count; ++k) {
+                    const double y[4] = {g[k], g[nc + k], g[2 * nc + k], g[3 * nc + k]};
+                    v[r][k] = cubic(s, y, xw.s);
+                }
+            }
+            return;
+        }
+        case XWindow::Branch::undefined: break;
+    }
+}
+
+}  // namespace
+
+
+bool use_wide_vectors(bool on) {
+    const bool before = wide;
+    wide = on && processor_has_avx2();
+    return before;
+}
+
+void column_values(const Table& t, int member, const XWindow& xw, const TWindow& tw, int first,
+                   int count, double* out) {
+    if (xw.branch == XWindow::Branch::undefined) {
+        std::fill(out, out + count, nan);
+        return;
+    }
+    const double* values = t.member(member);
+    if (xw.branch == XWindow::Branch::interior && tw.branch == TWindow::Branch::interior &&
+        count >= 2) {
+        // the four rows and their combination in t, two columns at a time
+        const std::size_t nc = static_cast<std::size_t>(t.columns), row = t.row_size();
+        const double* start = values + (static_cast<std::size_t>(tw.jq) * static_cast<std::size_t>(t.nxtop + 1) +
+                                        static_cast<std::size_t>(xw.jx)) * nc +
+                              static_cast<std::size_t>(first);
+        const FourPointLanes<Pair> wx = lanes<Pair>(xw.w), wt = lanes<Pair>(tw.w);
+        by_pairs(count, out, [&](int k) {
+            Pair v[4];
+            const double* g = start + k;
+            for (int r = 0; r < 4; ++r, g += row)
+                v[r] = four_point(wx, load(g), load(g + nc), load(g + 2 * nc), load(g + 3 * nc));
+            return four_point(wt, v[0], v[1], v[2], v[3]);
+        });
+        return;
+    }
+    double v[4][batch];
+    for (int done = 0; done < count; done += batch) {
+        const int n = std::min(batch, count - done);
+        row_values(t, values, xw, tw.jq, first + done, n, v);
+        double* o = out + done;
+        if (tw.branch == TWindow::Branch::interior) {
+            if (n == 1) o[0] = four_point(tw.w, v[0][0], v[1][0], v[2][0], v[3][0]);
+            else
+                by_pairs(n, o, [&, wt = lanes<Pair>(tw.w)](int k) {
+                    return four_point(wt, load(v[0] + k), load(v[1] + k), load(v[2] + k), load(v[3] + k));
+                });
+        } else {
+            const double* nodes = t.tnode.data() + tw.jq;
+            for (int k = 0; k < n; ++k) {
+                const double y[4] = {v[0][k], v[1][k], v[2][k], v[3][k]};
+                o[k] = cubic(nodes, y, tw.t);
+            }
+        }
+    }
+}
+
+Engine::Engine(Flavour flavour, kelvor_ctqco_block& cache_block)
+    : flavour_(flavour), block_(cache_block) {
+    reset();
+}
+
+void Engine::reset() {
+    block_.xprev = -2;
+    block_.qprev = -2;
+    block_.nxprev = -1000;
+    x_cache_.table = 0;
+    t_cache_.table = 0;
+}
+
+// x is checked first: x outside 0..1, else Q below Lambda.
+void Engine::out_of_range(const Table&, double x, double Q) const {
+    if (x < 0 || x > 1)
+        frame::message().text(std::string("X out of range in ") + flavour_.pdf_routine + ": ").real(x).emit();
+    else
+        frame::message().text(std::string("Q out of range in ") + flavour_.pdf_routine + ": ").real(Q).emit();
+    frame::stop();
+}
+
+bool Engine::code_in_range(const Table& t, int code) {
+    if (code >= -t.nflmax && code <= t.nflmax) return true;
+    if (warn_) {
+        warn_ = false;
+        frame::message()
+            .text(std::string("Warning: Iparton out of range in ") + flavour_.pdf_routine + ": ")
+            .integer(code)
+            .emit();
+    }
+    return false;
+}
+
+void Engine::range_warnings(const Table& t, double x, double Q) {
+    if (x < t.xlow || x > 1) count_warning(x_print_, "X", x);
+    if (Q < t.qlow || Q > t.qhigh) count_warning(q_print_, "Q", Q);
+}
+
+inline const XWindow& Engine::x_window(const Table& t, double x) {
+    XWindow& w = x_cache_.window;
+    if (x_cache_.table == t.id && w.x == x) return w;
+    x_cache_.table = 0;  // until the new window stands
+    w.x = x;
+    block_.xprev = x;
+    block_.nxprev = t.nxtop;
+    if (std::isnan(x)) {
+        w.branch = XWindow::Branch::undefined;
+        x_cache_.table = t.id;
+        return w;
+    }
+    const int top = t.nxtop;
+    w.s = std::pow(x, 0.3);
+    w.jlx = t.x_index.locate(t.xnode.data(), top, x, w.s);
+    if (w.jlx == -1) severe("x <= 0", flavour_.parton_routine, x);
+    if (w.jlx <= 1) {
+        w.jx = 0;
+    } else if (w.jlx <= top - 2) {
+        w.jx = w.jlx - 1;
+    } else if (w.jlx == top - 1) {
+        w.jx = top - 3;
+    } else {
+        // at or past the last node: the cubic through the last four nodes
+        if (x >= x_above_one) severe("x > 1", flavour_.parton_routine, x);
+        w.jx = top - 3;
+    }
+    if (w.jx == 0) {
+        w.branch = XWindow::Branch::small_x;
+    } else if (w.jlx >= top - 1) {
+        w.branch = XWindow::Branch::top;
+    } else {
+        w.branch = XWindow::Branch::interior;
+        w.w = four_point_at(t.x_cells[static_cast<std::size_t>(w.jx)], w.s);
+    }
+    x_cache_.table = t.id;
+    return w;
+}
+
+inline const TWindow& Engine::t_window(const Table& t, double Q) {
+    TWindow& w = t_cache_.window;
+    if (t_cache_.table == t.id && w.Q == Q) return w;
+    w.Q = Q;
+    block_.qprev = Q;
+    const int top = t.nttop;
+    w.t = std::log(std::log(Q / t.lambda));
+    w.jlq = t.t_index.locate(t.tnode.data(), top, w.t, w.t);
+    if (w.jlq <= 0) {
+        w.jq = 0;
+        w.branch = TWindow::Branch::low;
+    } else if (w.jlq <= top - 2) {
+        w.jq = w.jlq - 1;
+        w.branch = TWindow::Branch::interior;
+        w.w = four_point_at(t.t_cells[static_cast<std::size_t>(w.jq)], w.t);
+    } else {
+        w.jq = top - 3;
+        w.branch = TWindow::Branch::high;
+    }
+    t_cache_.table = t.id;
+    return w;
+}
+
+namespace {
+[[noreturn, gnu::cold]] void column_missing(const char* routine, const Table& t, int code, int k) {
+    frame::message()
+        .text(std::string(routine) + ": Iparton " + std::to_string(code) + " reads column " +
+              std::to_string(k) + ", but the table holds columns " + std::to_string(-t.nflmax) +
+              " to " + std::to_string(t.top_column))
+        .emit();
+    frame::stop();
+}
+}  // namespace
+
+inline int Engine::column_index(const Table& t, int code) const {
+    const int k = code < flavour_.own_columns_below ? code : -code;
+    if (k < -t.nflmax || k > t.top_column) column_missing(flavour_.parton_routine, t, code, k);
+    return k + t.nflmax;
+}
+
+double Engine::parton(const Table& t, int member, int code, double x, double Q) {
+    range_warnings(t, x, Q);
+    const XWindow& xw = x_window(t, x);
+    const TWindow& tw = t_window(t, Q);
+    double v = 0;
+    column_values(t, member, xw, tw, column_index(t, code), 1, &v);
+    return v;
+}
+
+namespace {
+inline void put(const Request& r, std::size_t i, double v, double* f) {
+    f[r.place[i][0]] = v;
+    if (r.place[i][1] >= 0) f[r.place[i][1]] = v;
+}
+}  // namespace
+
+void Engine::evaluate(const Table& t, int member, const Request& request, double x, double Q,
+                      double* f) {
+    check_range(t, x, Q);
+    const std::size_t n = request.count;
+    if (x == 1) {
+        for (std::size_t i = 0; i < n; ++i) put(request, i, 0.0, f);
+        return;
+    }
+    // Where nothing is printed (the point inside the table's ranges, every
+    // code inside +-nflmax), the calls one after another come to: locate, then
+    // the values of every code.
+    const bool quiet = !(x < t.xlow || x > 1) && !(Q < t.qlow || Q > t.qhigh) &&
+                       request.min_code >= -t.nflmax && request.max_code <= t.nflmax;
+    if (!quiet) {
+        evaluate_loudly(t, member, request, x, Q, f);
+        return;
+    }
+    const XWindow& xw = x_window(t, x);
+    const TWindow& tw = t_window(t, Q);
+    if (request.min_column < -t.nflmax || request.max_column > t.top_column)
+        for (std::size_t i = 0; i < n; ++i) column_index(t, request.code[i]);  // stops at the first
+    const int lo = request.min_column + t.nflmax;
+    const int count = request.max_column - request.min_column + 1;
+    double value[batch];
+    if (count >= 4 && xw.branch == XWindow::Branch::interior &&
+        tw.branch == TWindow::Branch::interior && wide_vectors()) {
+        // x times the clipped values, four columns at a time
+        const std::size_t nc = static_cast<std::size_t>(t.columns);
+        interior_columns_avx2(t.member(member) + (static_cast<std::size_t>(tw.jq) * static_cast<std::size_t>(t.nxtop + 1) +
+                                                  static_cast<std::size_t>(xw.jx)) * nc +
+                                  static_cast<std::size_t>(lo),
+                              nc, t.row_size(), count, xw.w, tw.w, x, value);
+        for (std::size_t i = 0; i < n; ++i) put(request, i, value[request.column[i] - request.min_column], f);
+        return;
+    }
+    column_values(t, member, xw, tw, lo, count, value);
+    for (std::size_t i = 0; i < n; ++i)
+        put(request, i, x * clipped(value[request.column[i] - request.min_column]), f);
+}
+
+void Engine::evaluate_loudly(const Table& t, int member, const Request& request, double x,
+                             double Q, double* f) {
+    const std::size_t n = request.count;
+    int column[max_codes];
+    const XWindow* xw = nullptr;
+    const TWindow* tw = nullptr;
+    int lo = t.columns, hi = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        column[i] = -1;
+        if (!code_in_range(t, request.code[i])) continue;
+        range_warnings(t, x, Q);
+        if (xw == nullptr) {
+            xw = &x_window(t, x);
+            tw = &t_window(t, Q);
+        }
+        column[i] = column_index(t, request.code[i]);
+        lo = std::min(lo, column[i]);
+        hi = std::max(hi, column[i]);
+    }
+    double value[batch];
+    const int count = hi - lo + 1;
+    const bool together = xw != nullptr && count <= batch;
+    if (together) column_values(t, member, *xw, *tw, lo, count, value);
+    for (std::size_t i = 0; i < n; ++i) {
+        double v = 0.0;
+        if (column[i] >= 0) {
+            if (together) v = value[column[i] - lo];
+            else column_values(t, member, *xw, *tw, column[i], 1, &v);
+            v = x * clipped(v);
+        }
+        put(request, i, v, f);
+    }
+}
+
+}  // namespace kelvor::cteq

@@ -1,0 +1,333 @@
+// GJR08 backend: per member the momentum densities x*f and alpha_s on one
+// fixed lattice of 118 x nodes by 99 Q^2 nodes, evaluated by bilinear
+// interpolation in (x, Q^2) and continued linearly from the edge intervals.
+// Sets whose name begins with "GJR08VF" or "GJR08LO" carry charm and bottom
+// columns. Each slot has its own table, read whole at load.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
+
+#include "core/backend.hpp"
+#include "cteq/gjr08.hpp"
+#include "frame/message.hpp"
+#include "frame/page_array.hpp"
+#include "frame/reader.hpp"
+#include "frame/slot_stores.hpp"
+#include "frame/stop.hpp"
+#include "kelvor/cteq.h"
+#include "kelvor/kelvor.h"
+
+namespace {
+
+constexpr int nx = 118;  // x nodes
+constexpr int nq = 99;   // Q^2 nodes
+constexpr std::size_t nodes = std::size_t{nx} * nq;
+constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+// Below this Q^2 (GeV^2) the sets other than the leading-order one are not
+// defined: the read marks their values there as not-a-number.
+constexpr double lowest_defined_q2 = 0.5;
+
+// digits * 10^exponent, the double nearest to that decimal: one correctly
+// rounded operation on exactly representable operands.
+constexpr double decimal(std::int64_t digits, int exponent) {
+    double scale = 1.0;
+    for (int i = 0; i < (exponent < 0 ? -exponent : exponent); ++i) scale *= 10.0;
+    return exponent < 0 ? static_cast<double>(digits) / scale : static_cast<double>(digits) * scale;
+}
+
+// The mantissas of the log-spaced decades, in hundredths.
+constexpr std::array<std::int64_t, 10> mantissas{100, 125, 160, 200, 250, 316, 400, 500, 630, 800};
+
+// The 118 x nodes followed by the 99 Q^2 nodes (GeV^2).
+constexpr std::array<double, nx + nq> lattice = [] {
+    std::array<double, nx + nq> g{};
+    std::size_t n = 0;
+    for (int d = -9; d <= -2; ++d)
+        for (std::int64_t m : mantissas) g[n++] = decimal(m, d - 2);
+    for (std::int64_t k = 0; k <= 32; ++k) g[n++] = decimal(100 + 25 * k, -3);
+    for (std::int64_t v : {920, 940, 960, 980, 1000}) g[n++] = decimal(v, -3);
+    for (std::int64_t v : {300, 310, 350, 375, 400, 450, 500, 510, 525, 550, 575, 600, 650, 700,
+                           750, 800, 850, 900})
+        g[n++] = decimal(v, -3);
+    for (int d = 0; d <= 7; ++d)
+        for (std::int64_t m : mantissas) g[n++] = decimal(m, d - 2);
+    g[n++] = decimal(1, 8);
+    return g;
+}();
+constexpr const double* x_nodes = lattice.data();
+constexpr const double* q2_nodes = lattice.data() + nx;
+
+// The set of one slot: [member][Q^2 node][x node][column], the columns of a
+// record side by side: -5..3 for the sets with charm and bottom, -3..3 for
+// the others.
+struct GjrSet {
+    std::int32_t nmem = 0;
+    int columns = 7;
+    bool heavy = false;  // the name begins with "GJR08VF" or "GJR08LO"
+    kelvor::frame::PageArray<double> f;
+
+    int first_column() const { return heavy ? -5 : -3; }
+    std::size_t member_size() const { return nodes * static_cast<std::size_t>(columns); }
+    const double* column(int member, int c) const {
+        return f.data() + static_cast<std::size_t>(member) * member_size() +
+               static_cast<std::size_t>(c - first_column());
+    }
+};
+
+kelvor::frame::SlotStores<GjrSet> stores;
+
+[[noreturn]] void fatal(const std::string& text) {
+    kelvor::frame::message().text(text).emit();
+    kelvor::frame::stop();
+}
+
+bool name_begins(std::int32_t nset, const char* prefix) {
+    return std::memcmp(NAME.name[nset - 1], prefix, 7) == 0;
+}
+
+// Where v lies among count increasing nodes, as the bisection of the
+// interpolation finds it: on a node (exact), or in the interval from node to
+// node + 1 (from 0), clamped to the first and the last interval.
+struct Located {
+    bool exact;
+    int node;
+    double eta;
+};
+
+Located bisect(double v, const double* n, int count) {
+    int lower = 0, upper = count + 1;  // just before the first, just after the last node
+    while (upper - lower > 1) {
+        const int middle = (lower + upper) / 2;
+        if (v == n[middle - 1]) return {true, middle - 1, 0.0};
+        if (v < n[middle - 1]) upper = middle;
+        else lower = middle;
+    }
+    lower = std::clamp(lower, 1, count - 1);
+    return {false, lower - 1, (v - n[lower - 1]) / (n[lower] - n[lower - 1])};
+}
+
+// The same over nodes that rise strictly (the fixed lattice): the largest
+// node at or below v without branches, then the exact-node test.
+Located locate(double v, const double* n, int count) {
+    const double* lo = n;
+    std::size_t len = static_cast<std::size_t>(count);
+    while (len > 1) {
+        const std::size_t half = len / 2;
+        lo = lo[half] <= v ? lo + half : lo;
+        len -= half;
+    }
+    int lower = static_cast<int>(lo - n) + (*lo <= v ? 1 : 0);  // from 1; 0 below the first
+    if (lower >= 1 && n[lower - 1] == v) return {true, lower - 1, 0.0};
+    lower = std::clamp(lower, 1, count - 1);
+    return {false, lower - 1, (v - n[lower - 1]) / (n[lower] - n[lower - 1])};
+}
+
+// The corners of the multilinear interpolation: a position in the table and
+// a weight each, starting from one corner of weight 1.
+struct Corners {
+    static constexpr int max = 32;
+    int count = 1;
+    std::size_t position[max] = {0};
+    double weight[max] = {1.0};
+
+    // One dimension at its located point, its nodes stride elements apart.
+    void add(const Located& at, std::size_t stride) {
+        const std::size_t move = static_cast<std::size_t>(at.node) * stride;
+        if (at.exact) {
+            for (int k = 0; k < count; ++k) position[k] += move;
+            return;
+        }
+        for (int k = 0; k < count; ++k) {
+            position[k] += move;
+            position[k + count] = position[k] + stride;
+            weight[k + count] = weight[k] * at.eta;
+            weight[k] = weight[k] * (1.0 - at.eta);
+        }
+        count *= 2;
+    }
+    double sum(const double* table) const {
+        double r = 0.0;
+        for (int k = 0; k < count; ++k) r += weight[k] * table[position[k]];
+        return r;
+    }
+};
+
+// The corners of (x, q2) in a set's table.
+Corners corners(const GjrSet& set, double x, double q2) {
+    Corners c;
+    const auto stride = static_cast<std::size_t>(set.columns);
+    c.add(locate(x, x_nodes, nx), stride);
+    c.add(locate(q2, q2_nodes, nq), stride * nx);
+    return c;
+}
+
+const GjrSet& set_for(const char* routine, std::int32_t iset, std::int32_t imem) {
+    const GjrSet* s = stores.get(iset);
+    if (s == nullptr || imem < 0 || imem > s->nmem)
+        fatal(std::string(routine) + ": slot " + std::to_string(iset) + " holds no GJR08 member " +
+              std::to_string(imem));
+    return *s;
+}
+
+void read_section(std::int32_t nset, kelvor::frame::Reader& in) {
+    namespace frame = kelvor::frame;
+    std::int32_t nmem = 0, ndef = 0;
+    in.free_items(nmem, ndef);
+    if (nmem < 0)
+        fatal("gjrread: " + in.path() + ": nmem = " + std::to_string(nmem) + " is negative");
+
+    std::shared_ptr<GjrSet> stored;
+    try {
+        stored = std::make_shared<GjrSet>();
+    } catch (const std::bad_alloc&) {
+        frame::allocation_failed();
+    }
+    GjrSet& set = *stored;
+    set.nmem = nmem;
+    set.heavy = name_begins(nset, "GJR08VF") || name_begins(nset, "GJR08LO");
+    set.columns = set.heavy ? 9 : 7;
+    const bool marked = !name_begins(nset, "GJR08LO");
+    const auto nc = static_cast<std::size_t>(set.columns);
+
+    frame::FreeItem items[9];
+    for (int m = 0; m <= nmem; ++m) {
+        // grows as members are read: a truncated file never allocates ahead
+        double* block = set.f.grow(set.member_size());
+        for (int j = 0; j < nx; ++j)
+            for (int k = 0; k < nq; ++k) {
+                double* record = block + (static_cast<std::size_t>(k) * nx + static_cast<std::size_t>(j)) * nc;
+                for (std::size_t c = 0; c < nc; ++c) items[c] = frame::item(record[c]);
+                in.free(std::span<const frame::FreeItem>(items, nc));
+                if (marked && q2_nodes[k] < lowest_defined_q2) std::fill(record, record + nc, not_a_number);
+            }
+    }
+    stores.put(nset, std::move(stored));
+    NAME.nmem[nset - 1] = nmem;
+    NAME.ndef[nset - 1] = ndef;
+}
+
+}  // namespace
+
+extern "C" {
+
+double zep_dfint(std::int32_t* narg, double* arg, std::int32_t* nent, double* ent, double* table) {
+    if (*narg < 1 || *narg > 5) {
+        kelvor::frame::write_line("       FUNCTION DFINT... NARG =" + kelvor::frame::field_i(*narg, 6) +
+                                  " NOT WITHIN RANGE");
+        kelvor::frame::stop();
+    }
+    Corners c;
+    std::size_t stride = 1;
+    const double* n = ent;
+    for (int d = 0; d < *narg; ++d) {
+        const int count = nent[d];
+        if (count < 1) return not_a_number;  // no lattice to interpolate on
+        if (count > 1) c.add(bisect(arg[d], n, count), stride);
+        stride *= static_cast<std::size_t>(count);
+        n += count;
+    }
+    return c.sum(table);
+}
+
+double zep_gjr08(double* x, double* q2, double* grid, double* fgrid, std::int32_t* ng,
+                 std::int32_t* column, std::int32_t* member) {
+    if (*column < -5 || *column > 3 || *member < 0) return not_a_number;
+    std::int32_t narg = 2;
+    double arg[2] = {*x, *q2};
+    const std::size_t block = static_cast<std::size_t>(ng[0]) * static_cast<std::size_t>(ng[1]);
+    double* part = fgrid + (static_cast<std::size_t>(*member) * 9 +
+                            static_cast<std::size_t>(*column + 5)) * block;
+    return zep_dfint(&narg, arg, ng, grid, part);
+}
+
+void gjrread(std::int32_t* nset) { read_section(*nset, kelvor::frame::channel()); }
+
+void gjrinit(double*, double*) {}
+
+void gjrpdf(std::int32_t* mem) {
+    std::int32_t imem = *mem, iset = 0;
+    getnset(&iset);
+    setnmem(&iset, &imem);
+}
+
+void gjrevolve(double* x, double* Q, double* f) {
+    std::int32_t iset = 0, imem = 0;
+    const double q2 = *Q * *Q;
+    getnset(&iset);
+    getnmem(&iset, &imem);
+    const GjrSet& set = set_for("gjrevolve", iset, imem);
+    const Corners c = corners(set, *x, q2);
+    auto V = [&](int column) { return c.sum(set.column(imem, column)); };
+    const double uv = V(1), dv = V(2), ubar = V(-1), dbar = V(-2), s = V(-3), g = V(0);
+    f[0] = 0.0;
+    f[12] = 0.0;
+    f[8] = uv + ubar;
+    f[7] = dv + dbar;
+    f[4] = ubar;
+    f[5] = dbar;
+    f[9] = s;
+    f[3] = s;
+    f[6] = g;
+    f[2] = f[10] = 0.0;
+    f[1] = f[11] = 0.0;
+    if (set.heavy) {
+        const double c4 = V(-4), b = V(-5);
+        f[2] = f[10] = c4;
+        f[1] = f[11] = b;
+    }
+}
+
+void gjralfa(double* alfas, double* Q) {
+    std::int32_t iset = 0, imem = 0;
+    getnset(&iset);
+    getnmem(&iset, &imem);
+    const GjrSet& set = set_for("gjralfa", iset, imem);
+    *alfas = corners(set, 1e-9, *Q * *Q).sum(set.column(imem, 3));
+}
+
+}  // extern "C"
+
+std::span<const double> kelvor::cteq::gjr08_lattice() { return lattice; }
+
+std::size_t kelvor::cteq::gjr08_table_bytes(std::int32_t nset) {
+    const GjrSet* s = stores.get(nset);
+    return s == nullptr ? 0 : s->f.bytes();
+}
+
+namespace kelvor::core {
+
+namespace {
+void init(std::int32_t*) {
+    double eorder = 0, q2fit = 0;
+    gjrinit(&eorder, &q2fit);
+}
+void evolve(double* x, double* Q, double* f, double*) { gjrevolve(x, Q, f); }
+double alfa(double* Q) {
+    double alfas = 0;
+    gjralfa(&alfas, Q);
+    return alfas;
+}
+std::shared_ptr<void> set_aside(std::int32_t nset) { return stores.set_aside(nset); }
+void put_back(std::int32_t nset, std::shared_ptr<void> kept) {
+    stores.put_back(nset, std::move(kept));
+}
+}  // namespace
+
+extern const Backend gjr08_backend{.key = "gjr08",
+                                   .read = gjrread,
+                                   .init = init,
+                                   .pdf = gjrpdf,
+                                   .evolve = evolve,
+                                   .alfa = alfa,
+                                   .set_aside = set_aside,
+                                   .put_back = put_back};
+
+}  // namespace kelvor::core

@@ -1,0 +1,213 @@
+#include "cteq/table.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <span>
+
+#include "cteq/blocks.hpp"
+#include "frame/message.hpp"
+#include "frame/stop.hpp"
+#include "kelvor/kelvor.h"
+
+namespace kelvor::cteq {
+
+void refuse(std::string_view routine, const std::string& path, const std::string& what) {
+    frame::message().text(std::string(routine) + ": " + path + ": " + what).emit();
+    frame::stop();
+}
+
+std::string shortest(double v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+namespace {
+
+const frame::Layout& text_layout() {
+    static const frame::Layout layout{{frame::Field{frame::Field::Kind::Character, 80}}};
+    return layout;
+}
+
+}  // namespace
+
+NodeIndex::NodeIndex(const double* coordinates, int top) {
+    origin_ = coordinates[0];
+    scale_ = bins / (coordinates[top] - coordinates[0]);
+    int i = 0;
+    for (int b = 0; b < bins; ++b) {
+        const double edge = origin_ + b / scale_;
+        while (i < top && coordinates[i + 1] <= edge) ++i;
+        start_[static_cast<std::size_t>(b)] = i;
+    }
+}
+
+void text_line(frame::Reader& in) { text_lines(in, 1); }
+
+void text_lines(frame::Reader& in, int count) {
+    char text[4][80];
+    frame::FixedItem items[4];
+    for (int i = 0; i < count && i < 4; ++i) items[i] = frame::fixed_item(frame::Text{text[i], 80});
+    in.fixed(text_layout(), std::span<const frame::FixedItem>(items, static_cast<std::size_t>(count)));
+}
+
+std::int32_t nearest_integer(double v, std::string_view routine, const std::string& path,
+                             const char* what) {
+    const double r = std::round(v);  // halves away from zero
+    if (!(r >= std::numeric_limits<std::int32_t>::min() &&
+          r <= std::numeric_limits<std::int32_t>::max()))
+        refuse(routine, path, std::string(what) + " " + shortest(v) + " is not a 32-bit integer");
+    return static_cast<std::int32_t>(r);
+}
+
+void check_members(std::string_view routine, const std::string& path, std::int32_t nmem) {
+    if (nmem < 0) refuse(routine, path, "nmem = " + std::to_string(nmem) + " is negative");
+}
+
+void check_grid(std::string_view routine, const std::string& path, const Table& t,
+                const Limits& limits) {
+    if (t.nxtop < 3 || t.nxtop > limits.nxtop)
+        refuse(routine, path, "nxtop = " + std::to_string(t.nxtop) + " is outside 3.." +
+                                  std::to_string(limits.nxtop));
+    if (t.nttop < 3 || t.nttop > limits.nttop)
+        refuse(routine, path, "nttop = " + std::to_string(t.nttop) + " is outside 3.." +
+                                  std::to_string(limits.nttop));
+    if (t.nflmax < 0)
+        refuse(routine, path, "nflmax = " + std::to_string(t.nflmax) + " is negative");
+    const std::int64_t points = std::int64_t{t.nxtop + 1} * (t.nttop + 1) *
+                                (std::int64_t{t.nflmax} + 1 + t.top_column);
+    if (points > limits.points)
+        refuse(routine, path, "npts = " + std::to_string(points) + " exceeds " +
+                                  std::to_string(limits.points));
+}
+
+void finish_nodes(std::string_view routine, const std::string& path, Table& t) {
+    if (!(t.lambda > 0.0 && std::isfinite(t.lambda)))
+        refuse(routine, path, "Lambda = " + shortest(t.lambda) + " GeV is not a positive number");
+    try {
+        t.xvpow.assign(t.xnode.size(), 0.0);
+    } catch (const std::bad_alloc&) {
+        frame::allocation_failed();
+    }
+    for (std::size_t i = 1; i < t.xnode.size(); ++i) t.xvpow[i] = std::pow(t.xnode[i], 0.3);
+    for (std::size_t i = 0; i < t.xnode.size(); ++i) {
+        const bool finite = std::isfinite(t.xnode[i]);
+        const bool rises = i == 0 || (t.xnode[i] > t.xnode[i - 1] &&
+                                      (i == 1 ? t.xvpow[1] > 0.0 : t.xvpow[i] > t.xvpow[i - 1]));
+        if (!finite || !rises)
+            refuse(routine, path, "x node " + std::to_string(i) + " = " + shortest(t.xnode[i]) +
+                                      (finite ? " does not rise above the node before it"
+                                              : " is not a finite number"));
+    }
+    for (std::size_t i = 0; i < t.tnode.size(); ++i) {
+        const bool finite = std::isfinite(t.tnode[i]);
+        if (!finite || (i > 0 && !(t.tnode[i] > t.tnode[i - 1])))
+            refuse(routine, path, "t node " + std::to_string(i) + " = " + shortest(t.tnode[i]) +
+                                      (finite ? " does not rise above the node before it"
+                                              : " is not a finite number (a Q node not above "
+                                                "Lambda?)"));
+    }
+    try {
+        for (std::size_t j = 0; j + 3 < t.xvpow.size(); ++j) t.x_cells.push_back(four_point_nodes(&t.xvpow[j]));
+        for (std::size_t j = 0; j + 3 < t.tnode.size(); ++j) t.t_cells.push_back(four_point_nodes(&t.tnode[j]));
+        t.x_index = NodeIndex(t.xvpow.data(), t.nxtop);
+        t.t_index = NodeIndex(t.tnode.data(), t.nttop);
+    } catch (const std::bad_alloc&) {
+        frame::allocation_failed();
+    }
+}
+
+void read_members(frame::Reader& in, Table& t) {
+    const std::size_t n = t.points();
+    const std::size_t nx = static_cast<std::size_t>(t.nxtop) + 1;
+    const std::size_t nt = static_cast<std::size_t>(t.nttop) + 1;
+    const std::size_t nc = static_cast<std::size_t>(t.columns);
+    // work areas in pages of their own: given back to the system when the read ends
+    frame::PageArray<std::size_t> place;
+    frame::PageArray<frame::FreeItem> items;
+    place.resize(n);
+    items.resize(n);
+    // file position p = ix + nx (it + nt c), from 0, to the store's place
+    for (std::size_t c = 0; c < nc; ++c)
+        for (std::size_t it = 0; it < nt; ++it)
+            for (std::size_t ix = 0; ix < nx; ++ix)
+                place[ix + nx * (it + nt * c)] = (it * nx + ix) * nc + c;
+    for (int m = 0; m <= t.nmem; ++m) {
+        text_lines(in, 2);
+        double* block = t.values.grow(n);  // zeros: a statement ended by a slash leaves 0
+        for (std::size_t p = 0; p < n; ++p) items[p] = frame::item(block[place[p]]);
+        in.free(items.span());
+    }
+}
+
+std::uint64_t next_table_id() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
+namespace {
+struct Kept {
+    std::shared_ptr<void> table;
+    SlotEntries entries;
+};
+}  // namespace
+
+std::shared_ptr<void> SlotTables::set_aside(std::int32_t nset) {
+    std::shared_ptr<Kept> kept;
+    try {
+        kept = std::make_shared<Kept>();
+    } catch (const std::bad_alloc&) {
+        frame::allocation_failed();
+    }
+    kept->table = stores_.set_aside(nset);
+    kept->entries = SlotEntries::of(nset);
+    return kept;
+}
+
+void SlotTables::put_back(std::int32_t nset, std::shared_ptr<void> kept) {
+    if (!kept) {
+        stores_.put_back(nset, nullptr);
+        return;
+    }
+    const auto k = std::static_pointer_cast<Kept>(std::move(kept));
+    stores_.put_back(nset, k->table);
+    k->entries.store(nset);
+}
+
+const Table& SlotTables::holding(const char* routine, const char* family, std::int32_t iset,
+                                 std::int32_t imem) const {
+    const Table* t = stores_.get(iset);
+    if (t == nullptr || imem < 0 || imem > t->nmem) {
+        frame::message()
+            .text(std::string(routine) + ": slot " + std::to_string(iset) + " holds no " + family +
+                  " member " + std::to_string(imem))
+            .emit();
+        frame::stop();
+    }
+    return *t;
+}
+
+void publish(std::int32_t nset, const Table& t) {
+    SlotEntries e;
+    e.nxtop = t.nxtop;
+    e.nttop = t.nttop;
+    e.nflmax = t.nflmax;
+    e.qlow = t.qlow;
+    e.qhigh = t.qhigh;
+    e.xlow = t.xlow;
+    for (int i = 0; i < 6; ++i) e.qmass[i] = t.qmass[i];
+    e.qcdlambda = t.lambda;
+    e.qcdnfl = t.flavours;
+    e.qcdorder = t.order;
+    e.store(nset);
+    const auto i = static_cast<std::size_t>(nset - 1);
+    NAME.nmem[i] = t.nmem;
+    NAME.ndef[i] = t.ndef;
+    masses_ZEP.charm[i] = t.qmass[3];
+    masses_ZEP.bottom[i] = t.qmass[4];
+    masses_ZEP.top[i] = t.qmass[5];
+}
+
+}  // namespace kelvor::cteq
