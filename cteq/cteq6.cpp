@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/backend.hpp"
+#include "frame/adapters.hpp"
 #include "frame/density.hpp"
 #include "cteq/blocks.hpp"
 #include "cteq/engine.hpp"
@@ -39,38 +40,14 @@ kelvor::cteq::SlotTables stores;
 constexpr int own_columns_below = 3;
 constexpr int none = kelvor::cteq::no_flavour;
 kelvor::cteq::Engine engine({"CtQxCtq6Pdf", "CtQxPartonX6", own_columns_below}, ctq6co);
-
-const Table& table_for(const char* routine, std::int32_t iset, std::int32_t imem) {
-    return stores.holding(routine, "CTEQ6", iset, imem);
-}
+const kelvor::cteq::TableBackend backend{"CTEQ6", stores, engine};
 
 void read_section(std::int32_t nset, kelvor::frame::Reader& in) {
     using namespace kelvor::cteq;
     namespace frame = kelvor::frame;
     const std::string& path = in.path();
-    std::shared_ptr<Table> table;
-    try {
-        table = std::make_shared<Table>();
-    } catch (const std::bad_alloc&) {
-        frame::allocation_failed();
-    }
+    std::shared_ptr<Table> table = read_head(in, read_routine, nhess);
     Table& t = *table;
-    t.id = next_table_id();
-
-    in.free_items(t.nmem, t.ndef);
-    if (t.nmem > nhess) {
-        frame::message().text("fatal error:  nmem=").integer(t.nmem).text(" > nhess=").integer(nhess).emit();
-        frame::stop();
-    }
-    check_members(read_routine, path, t.nmem);
-    text_lines(in, 2);
-
-    double dr = 0, fl = 0;
-    in.free_items(dr, fl, t.lambda, t.qmass[0], t.qmass[1], t.qmass[2], t.qmass[3], t.qmass[4],
-                  t.qmass[5]);
-    t.order = nearest_integer(dr, read_routine, path, "the order");
-    t.flavours = nearest_integer(fl, read_routine, path, "the number of flavours");
-    text_line(in);
 
     std::int32_t nxtop = 0, nttop = 0, nflmax = 0;
     in.free_items(nxtop, nttop, nflmax);
@@ -116,92 +93,46 @@ extern "C" {
 void qxct6set(void) { engine.reset(); }
 
 void cteq6read(std::int32_t* nset) {
-    kelvor::cteq::EntriesGuard guard(*nset);
-    ctqxbldat1();
-    ctqxbldat2();
-    qxct6set();
-    read_section(*nset, kelvor::frame::channel());
-    kelvor::cteq::publish(*nset, *stores.get(*nset));
-    guard.commit();
+    backend.load(*nset, [&](kelvor::frame::Reader& in) { read_section(*nset, in); });
 }
 
 void cteq6alfa(double* alfas, double* Q) { *alfas = pi * ctqxalpi(Q); }
 
 void cteq6init(double*, double*) {}
 
-void cteq6pdf(std::int32_t* mem) {
-    std::int32_t iset = 0;
-    getnset(&iset);
-    setnmem(&iset, mem);
-}
+void cteq6pdf(std::int32_t* mem) { kelvor::cteq::TableBackend::select(mem); }
 
 double CtQxPartonX6(std::int32_t* imem, std::int32_t* Iparton, double* x, double* Q) {
-    std::int32_t iset = 0;
-    getnset(&iset);
-    getnmem(&iset, imem);
-    const Table& t = table_for("CtQxPartonX6", iset, *imem);
-    return engine.parton(t, *imem, *Iparton, *x, *Q);
+    return backend.parton("CtQxPartonX6", imem, Iparton, x, Q);
 }
 
 double CtQxCtq6Pdf(std::int32_t* imem, std::int32_t* Iparton, double* x, double* Q) {
-    std::int32_t iset = 0, member = 0;
-    getnset(&iset);
-    getnmem(&iset, &member);
-    const Table& t = table_for("CtQxCtq6Pdf", iset, member);
-    engine.check_range(t, *x, *Q);
-    if (*x == 1) return 0.0;
-    if (!engine.code_in_range(t, *Iparton)) return 0.0;
-    return kelvor::cteq::clipped(CtQxPartonX6(imem, Iparton, x, Q));
+    return backend.pdf("CtQxCtq6Pdf", CtQxPartonX6, imem, Iparton, x, Q);
 }
 
 void cteq6evolve(double* x, double* Q, double* f) {
     using namespace kelvor::frame;
-    std::int32_t iset = 0, imem = 0;
-    getnset(&iset);
-    getnmem(&iset, &imem);
-    const Table& t = table_for("cteq6evolve", iset, imem);
     // the codes in the order they are evaluated, and where each value lands
     static constexpr kelvor::cteq::Request request = kelvor::cteq::request(
         {1, 2, -1, -2, 3, 4, 5, 0},
         {{up, none}, {down, none}, {ubar, none}, {dbar, none}, {sbar, strange}, {cbar, charm},
          {bbar, bottom}, {gluon, none}},
         own_columns_below);
-    f[0] = 0.0;
-    f[12] = 0.0;
-    engine.evaluate(t, imem, request, *x, *Q, f);
+    backend.densities("cteq6evolve", request, *x, *Q, f);
 }
 
 }  // extern "C"
 
 namespace kelvor::core {
 
-namespace {
-
-void init(std::int32_t*) {
-    double eorder = 0, q2fit = 0;
-    cteq6init(&eorder, &q2fit);
-}
-void evolve(double* x, double* Q, double* f, double*) { cteq6evolve(x, Q, f); }
-double alfa(double* Q) {
-    double alfas = 0;
-    cteq6alfa(&alfas, Q);
-    return alfas;
-}
-std::shared_ptr<void> set_aside(std::int32_t nset) { return stores.set_aside(nset); }
-void put_back(std::int32_t nset, std::shared_ptr<void> kept) {
-    stores.put_back(nset, std::move(kept));
-}
-
-}  // namespace
-
 extern const Backend cteq6_backend{.key = "cteq6",
                                    .read = cteq6read,
-                                   .init = init,
+                                   .init = frame::init_of<cteq6init>,
                                    .pdf = cteq6pdf,
-                                   .evolve = evolve,
-                                   .alfa = alfa,
-                                   .set_aside = set_aside,
-                                   .put_back = put_back};
+                                   .evolve = frame::evolve_of<cteq6evolve>,
+                                   .alfa = frame::alfa_of<cteq6alfa>,
+                                   .set_aside = frame::set_aside_of<stores>,
+                                   .put_back = frame::put_back_of<stores>};
 
 }  // namespace kelvor::core
 

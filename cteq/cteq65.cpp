@@ -9,8 +9,10 @@
 #include <new>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/backend.hpp"
+#include "frame/adapters.hpp"
 #include "frame/density.hpp"
 #include "cteq/blocks.hpp"
 #include "cteq/engine.hpp"
@@ -39,38 +41,15 @@ constexpr int own_columns_below = 5;
 constexpr int none = kelvor::cteq::no_flavour;
 kelvor::cteq::Engine engine({"CtQxCtq65Pdf", "CtQxPartonX65", own_columns_below}, ctq65co);
 
-const Table& table_for(const char* routine, std::int32_t iset, std::int32_t imem) {
-    return stores.holding(routine, "CTEQ6.5/6.6", iset, imem);
-}
+const kelvor::cteq::TableBackend backend{"CTEQ6.5/6.6", stores, engine};
 
 void read_section(const char* routine, int mxval, std::int32_t nset, kelvor::frame::Reader& in) {
     using namespace kelvor::cteq;
     namespace frame = kelvor::frame;
     const std::string& path = in.path();
-    std::shared_ptr<Table> table;
-    try {
-        table = std::make_shared<Table>();
-    } catch (const std::bad_alloc&) {
-        frame::allocation_failed();
-    }
+    std::shared_ptr<Table> table = read_head(in, routine, nhess);
     Table& t = *table;
-    t.id = next_table_id();
-
-    in.free_items(t.nmem, t.ndef);
-    if (t.nmem > nhess) {
-        frame::message().text("fatal error:  nmem=").integer(t.nmem).text(" > nhess=").integer(nhess).emit();
-        frame::stop();
-    }
-    check_members(routine, path, t.nmem);
     t.top_column = mxval;
-    text_lines(in, 2);
-
-    double dr = 0, fl = 0;
-    in.free_items(dr, fl, t.lambda, t.qmass[0], t.qmass[1], t.qmass[2], t.qmass[3], t.qmass[4],
-                  t.qmass[5]);
-    t.order = nearest_integer(dr, routine, path, "the order");
-    t.flavours = nearest_integer(fl, routine, path, "the number of flavours");
-    text_line(in);
 
     std::int32_t ignored[5] = {}, nflmax = 0;
     in.free_items(ignored[0], ignored[1], ignored[2], nflmax, ignored[3], ignored[4]);
@@ -110,24 +89,7 @@ void read_section(const char* routine, int mxval, std::int32_t nset, kelvor::fra
 }
 
 void read_variant(const char* routine, int mxval, std::int32_t nset) {
-    kelvor::cteq::EntriesGuard guard(nset);
-    ctqxbldat1();
-    ctqxbldat2();
-    qxct65set();
-    read_section(routine, mxval, nset, kelvor::frame::channel());
-    kelvor::cteq::publish(nset, *stores.get(nset));
-    guard.commit();
-}
-
-void densities(const char* routine, const kelvor::cteq::Request& request, double x, double Q,
-               double* f) {
-    std::int32_t iset = 0, imem = 0;
-    getnset(&iset);
-    getnmem(&iset, &imem);
-    const Table& t = table_for(routine, iset, imem);
-    f[0] = 0.0;
-    f[12] = 0.0;
-    engine.evaluate(t, imem, request, x, Q, f);
+    backend.load(nset, [&](kelvor::frame::Reader& in) { read_section(routine, mxval, nset, in); });
 }
 
 }  // namespace
@@ -144,29 +106,14 @@ void cteq65alfa(double* alfas, double* Q) { *alfas = pi * ctqxalpi(Q); }
 
 void cteq65init(double*, double*) {}
 
-void cteq65pdf(std::int32_t* mem) {
-    std::int32_t iset = 0;
-    getnset(&iset);
-    setnmem(&iset, mem);
-}
+void cteq65pdf(std::int32_t* mem) { kelvor::cteq::TableBackend::select(mem); }
 
 double CtQxPartonX65(std::int32_t* imem, std::int32_t* Iparton, double* x, double* Q) {
-    std::int32_t iset = 0;
-    getnset(&iset);
-    getnmem(&iset, imem);
-    const Table& t = table_for("CtQxPartonX65", iset, *imem);
-    return engine.parton(t, *imem, *Iparton, *x, *Q);
+    return backend.parton("CtQxPartonX65", imem, Iparton, x, Q);
 }
 
 double CtQxCtq65Pdf(std::int32_t* imem, std::int32_t* Iparton, double* x, double* Q) {
-    std::int32_t iset = 0, member = 0;
-    getnset(&iset);
-    getnmem(&iset, &member);
-    const Table& t = table_for("CtQxCtq65Pdf", iset, member);
-    engine.check_range(t, *x, *Q);
-    if (*x == 1) return 0.0;
-    if (!engine.code_in_range(t, *Iparton)) return 0.0;
-    return kelvor::cteq::clipped(CtQxPartonX65(imem, Iparton, x, Q));
+    return backend.pdf("CtQxCtq65Pdf", CtQxPartonX65, imem, Iparton, x, Q);
 }
 
 // Each variant: the codes in the order they are evaluated, and where each
@@ -178,7 +125,7 @@ void cteq65evolve(double* x, double* Q, double* f) {
         {{up, none}, {down, none}, {ubar, none}, {dbar, none}, {sbar, strange}, {cbar, charm},
          {bbar, bottom}, {gluon, none}},
         own_columns_below);
-    densities("cteq65evolve", request, *x, *Q, f);
+    backend.densities("cteq65evolve", request, *x, *Q, f);
 }
 
 void cteq65cevolve(double* x, double* Q, double* f) {
@@ -188,7 +135,7 @@ void cteq65cevolve(double* x, double* Q, double* f) {
         {{up, none}, {down, none}, {ubar, none}, {dbar, none}, {strange, none}, {sbar, none},
          {charm, none}, {cbar, none}, {bottom, bbar}, {gluon, none}},
         own_columns_below);
-    densities("cteq65cevolve", request, *x, *Q, f);
+    backend.densities("cteq65cevolve", request, *x, *Q, f);
 }
 
 void cteq65sevolve(double* x, double* Q, double* f) {
@@ -198,7 +145,7 @@ void cteq65sevolve(double* x, double* Q, double* f) {
         {{up, none}, {down, none}, {ubar, none}, {dbar, none}, {strange, none}, {sbar, none},
          {cbar, charm}, {bottom, bbar}, {gluon, none}},
         own_columns_below);
-    densities("cteq65sevolve", request, *x, *Q, f);
+    backend.densities("cteq65sevolve", request, *x, *Q, f);
 }
 
 }  // extern "C"
@@ -208,58 +155,23 @@ const kelvor::cteq::Table* kelvor::cteq::cteq65_table(std::int32_t nset) { retur
 namespace kelvor::core {
 
 namespace {
-
-void init(std::int32_t*) {
-    double eorder = 0, q2fit = 0;
-    cteq65init(&eorder, &q2fit);
+// The descriptor of a pairing of a read variant with an evolve variant.
+constexpr Backend variant(std::string_view key, void (*read)(std::int32_t*),
+                          void (*evolve)(double*, double*, double*, double*)) {
+    return {.key = key,
+            .read = read,
+            .init = frame::init_of<cteq65init>,
+            .pdf = cteq65pdf,
+            .evolve = evolve,
+            .alfa = frame::alfa_of<cteq65alfa>,
+            .set_aside = frame::set_aside_of<stores>,
+            .put_back = frame::put_back_of<stores>};
 }
-void evolve(double* x, double* Q, double* f, double*) { cteq65evolve(x, Q, f); }
-void evolve_c(double* x, double* Q, double* f, double*) { cteq65cevolve(x, Q, f); }
-void evolve_s(double* x, double* Q, double* f, double*) { cteq65sevolve(x, Q, f); }
-double alfa(double* Q) {
-    double alfas = 0;
-    cteq65alfa(&alfas, Q);
-    return alfas;
-}
-std::shared_ptr<void> set_aside(std::int32_t nset) { return stores.set_aside(nset); }
-void put_back(std::int32_t nset, std::shared_ptr<void> kept) {
-    stores.put_back(nset, std::move(kept));
-}
-
 }  // namespace
 
-// One descriptor per pairing of a read variant with an evolve variant.
-extern const Backend cteq65_backend{.key = "cteq65",
-                                    .read = cteq65read,
-                                    .init = init,
-                                    .pdf = cteq65pdf,
-                                    .evolve = evolve,
-                                    .alfa = alfa,
-                                    .set_aside = set_aside,
-                                    .put_back = put_back};
-extern const Backend cteq66_backend{.key = "cteq66",
-                                    .read = cteq66read,
-                                    .init = init,
-                                    .pdf = cteq65pdf,
-                                    .evolve = evolve,
-                                    .alfa = alfa,
-                                    .set_aside = set_aside,
-                                    .put_back = put_back};
-extern const Backend cteq65s_backend{.key = "cteq65s",
-                                     .read = cteq65read,
-                                     .init = init,
-                                     .pdf = cteq65pdf,
-                                     .evolve = evolve_s,
-                                     .alfa = alfa,
-                                     .set_aside = set_aside,
-                                     .put_back = put_back};
-extern const Backend cteq65c_backend{.key = "cteq65c",
-                                     .read = cteq65cread,
-                                     .init = init,
-                                     .pdf = cteq65pdf,
-                                     .evolve = evolve_c,
-                                     .alfa = alfa,
-                                     .set_aside = set_aside,
-                                     .put_back = put_back};
+extern constinit const Backend cteq65_backend = variant("cteq65", cteq65read, frame::evolve_of<cteq65evolve>);
+extern constinit const Backend cteq66_backend = variant("cteq66", cteq66read, frame::evolve_of<cteq65evolve>);
+extern constinit const Backend cteq65s_backend = variant("cteq65s", cteq65read, frame::evolve_of<cteq65sevolve>);
+extern constinit const Backend cteq65c_backend = variant("cteq65c", cteq65cread, frame::evolve_of<cteq65cevolve>);
 
 }  // namespace kelvor::core

@@ -419,4 +419,43 @@ void Engine::evaluate_loudly(const Table& t, int member, const Request& request,
     }
 }
 
+void TableBackend::select(std::int32_t* mem) {
+    std::int32_t iset = 0;
+    getnset(&iset);
+    setnmem(&iset, mem);
+}
+
+double TableBackend::parton(const char* routine, std::int32_t* imem, std::int32_t* Iparton, double* x,
+                            double* Q) const {
+    std::int32_t iset = 0;
+    getnset(&iset);
+    getnmem(&iset, imem);
+    const Table& t = table_for(routine, iset, *imem);
+    return engine.parton(t, *imem, *Iparton, *x, *Q);
+}
+
+double TableBackend::pdf(const char* routine,
+                         double (*parton_entry)(std::int32_t*, std::int32_t*, double*, double*),
+                         std::int32_t* imem, std::int32_t* Iparton, double* x, double* Q) const {
+    std::int32_t iset = 0, member = 0;
+    getnset(&iset);
+    getnmem(&iset, &member);
+    const Table& t = table_for(routine, iset, member);
+    engine.check_range(t, *x, *Q);
+    if (*x == 1) return 0.0;
+    if (!engine.code_in_range(t, *Iparton)) return 0.0;
+    return clipped(parton_entry(imem, Iparton, x, Q));
+}
+
+void TableBackend::densities(const char* routine, const Request& request, double x, double Q,
+                             double* f) const {
+    std::int32_t iset = 0, imem = 0;
+    getnset(&iset);
+    getnmem(&iset, &imem);
+    const Table& t = table_for(routine, iset, imem);
+    f[0] = 0.0;
+    f[12] = 0.0;
+    engine.evaluate(t, imem, request, x, Q, f);
+}
+
 }  // namespace kelvor::cteq

@@ -14,10 +14,13 @@
 #include <cstdint>
 #include <span>
 
+#include "cteq/blocks.hpp"
 #include "cteq/four_point.hpp"
 #include "cteq/table.hpp"
+#include "frame/reader.hpp"
 #include "frame/warning.hpp"
 #include "kelvor/cteq.h"
+#include "kelvor/kelvor.h"
 
 namespace kelvor::cteq {
 
@@ -146,6 +149,46 @@ private:
     frame::WarningLimit x_print_{10};
     frame::WarningLimit q_print_{10};
     bool warn_ = true;
+};
+
+// The entry steps the CTEQ table backends share, over one backend's tables
+// and engine; label names the family in the stops ("CTEQ6", "CTEQ6.5/6.6").
+struct TableBackend {
+    const char* label;
+    SlotTables& stores;
+    Engine& engine;
+
+    const Table& table_for(const char* routine, std::int32_t iset, std::int32_t imem) const {
+        return stores.holding(routine, label, iset, imem);
+    }
+
+    // The read entry: the blocks' defaults, the engine reset, then
+    // read(channel) puts the slot's new table; its entries are published.
+    // A read that stops leaves the slot's entries as they were.
+    template <class Read>
+    void load(std::int32_t nset, Read&& read) const {
+        EntriesGuard guard(nset);
+        ctqxbldat1();
+        ctqxbldat2();
+        engine.reset();
+        read(frame::channel());
+        publish(nset, *stores.get(nset));
+        guard.commit();
+    }
+
+    // The member selection: recorded for the current slot.
+    static void select(std::int32_t* mem);
+
+    // The interpolation routine (CtQxPartonX6/65): the current member is
+    // written to *imem.
+    double parton(const char* routine, std::int32_t* imem, std::int32_t* Iparton, double* x,
+                  double* Q) const;
+    // The density routine (CtQxCtq6Pdf/65Pdf): the range checks, then
+    // parton_entry (the interpolation routine), clipped at zero.
+    double pdf(const char* routine, double (*parton_entry)(std::int32_t*, std::int32_t*, double*, double*),
+               std::int32_t* imem, std::int32_t* Iparton, double* x, double* Q) const;
+    // The evolve routine: the request's densities of the current member.
+    void densities(const char* routine, const Request& request, double x, double Q, double* f) const;
 };
 
 }  // namespace kelvor::cteq

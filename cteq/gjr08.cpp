@@ -17,6 +17,8 @@
 
 #include "core/backend.hpp"
 #include "cteq/gjr08.hpp"
+#include "frame/adapters.hpp"
+#include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/page_array.hpp"
 #include "frame/reader.hpp"
@@ -84,10 +86,7 @@ struct GjrSet {
 
 kelvor::frame::SlotStores<GjrSet> stores;
 
-[[noreturn]] void fatal(const std::string& text) {
-    kelvor::frame::message().text(text).emit();
-    kelvor::frame::stop();
-}
+using kelvor::frame::fatal;
 
 bool name_begins(std::int32_t nset, const char* prefix) {
     return std::memcmp(NAME.name[nset - 1], prefix, 7) == 0;
@@ -304,30 +303,13 @@ std::size_t kelvor::cteq::gjr08_table_bytes(std::int32_t nset) {
 
 namespace kelvor::core {
 
-namespace {
-void init(std::int32_t*) {
-    double eorder = 0, q2fit = 0;
-    gjrinit(&eorder, &q2fit);
-}
-void evolve(double* x, double* Q, double* f, double*) { gjrevolve(x, Q, f); }
-double alfa(double* Q) {
-    double alfas = 0;
-    gjralfa(&alfas, Q);
-    return alfas;
-}
-std::shared_ptr<void> set_aside(std::int32_t nset) { return stores.set_aside(nset); }
-void put_back(std::int32_t nset, std::shared_ptr<void> kept) {
-    stores.put_back(nset, std::move(kept));
-}
-}  // namespace
-
 extern const Backend gjr08_backend{.key = "gjr08",
                                    .read = gjrread,
-                                   .init = init,
+                                   .init = frame::init_of<gjrinit>,
                                    .pdf = gjrpdf,
-                                   .evolve = evolve,
-                                   .alfa = alfa,
-                                   .set_aside = set_aside,
-                                   .put_back = put_back};
+                                   .evolve = frame::evolve_of<gjrevolve>,
+                                   .alfa = frame::alfa_of<gjralfa>,
+                                   .set_aside = frame::set_aside_of<stores>,
+                                   .put_back = frame::put_back_of<stores>};
 
 }  // namespace kelvor::core

@@ -18,6 +18,34 @@ void refuse(std::string_view routine, const std::string& path, const std::string
     frame::stop();
 }
 
+std::shared_ptr<Table> read_head(frame::Reader& in, std::string_view routine, int nhess) {
+    const std::string& path = in.path();
+    std::shared_ptr<Table> table;
+    try {
+        table = std::make_shared<Table>();
+    } catch (const std::bad_alloc&) {
+        frame::allocation_failed();
+    }
+    Table& t = *table;
+    t.id = next_table_id();
+
+    in.free_items(t.nmem, t.ndef);
+    if (t.nmem > nhess) {
+        frame::message().text("fatal error:  nmem=").integer(t.nmem).text(" > nhess=").integer(nhess).emit();
+        frame::stop();
+    }
+    check_members(routine, path, t.nmem);
+    text_lines(in, 2);
+
+    double dr = 0, fl = 0;
+    in.free_items(dr, fl, t.lambda, t.qmass[0], t.qmass[1], t.qmass[2], t.qmass[3], t.qmass[4],
+                  t.qmass[5]);
+    t.order = nearest_integer(dr, routine, path, "the order");
+    t.flavours = nearest_integer(fl, routine, path, "the number of flavours");
+    text_line(in);
+    return table;
+}
+
 std::string shortest(double v) {
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);

@@ -109,6 +109,12 @@ void check_grid(std::string_view routine, const std::string& path, const Table& 
 // and the four-point constants of the cells.
 void finish_nodes(std::string_view routine, const std::string& path, Table& t);
 
+// A new table for a section being read, with its id, and the section's first
+// statements: nmem and ndef (nmem above nhess is "fatal error:  nmem=N >
+// nhess=M", then the member count's checks), two text lines, the order, the
+// number of flavours, Lambda and the six quark masses, and one text line.
+std::shared_ptr<Table> read_head(frame::Reader& in, std::string_view routine, int nhess);
+
 // The member blocks 0..nmem: two text lines, then one free-format statement of
 // npts reals in the file's order (x node fastest, then t node, then column).
 void read_members(frame::Reader& in, Table& t);

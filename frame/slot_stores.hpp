@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace kelvor::frame {
 
@@ -37,5 +38,17 @@ public:
 private:
     std::array<std::shared_ptr<Store>, 3> held_;
 };
+
+// A descriptor's set_aside and put_back for a SlotStores of static storage
+// that is all a backend keeps per slot:
+//   .set_aside = frame::set_aside_of<stores>, .put_back = frame::put_back_of<stores>
+template <auto& stores>
+std::shared_ptr<void> set_aside_of(std::int32_t nset) {
+    return stores.set_aside(nset);
+}
+template <auto& stores>
+void put_back_of(std::int32_t nset, std::shared_ptr<void> kept) {
+    stores.put_back(nset, std::move(kept));
+}
 
 }  // namespace kelvor::frame

@@ -8,18 +8,21 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/page_array.hpp"
 #include "frame/reader.hpp"
 #include "frame/stop.hpp"
 #include "kelvor/kelvor.h"
 #include "mrst/bicubic.hpp"
+#include "mrst/family.hpp"
 
 namespace kelvor::mrst::grid {
 
@@ -128,29 +131,8 @@ struct Store {
     std::size_t bytes() const { return cells.bytes(); }
 };
 
-[[noreturn]] inline void fatal(const std::string& text) {
-    frame::message().text(text).emit();
-    frame::stop();
-}
-
-inline std::vector<double> work_table(std::size_t n) {
-    try {
-        return std::vector<double>(n, 0.0);
-    } catch (const std::bad_alloc&) {
-        frame::allocation_failed();
-    }
-}
-
-template <int N>
-struct Rows {
-    std::vector<double> v, d1, d2, d12;
-    mrst::NodeRows<N> rows;
-    explicit Rows(int n)
-        : v(work_table(std::size_t{nx} * static_cast<std::size_t>(n) * N)), d1(work_table(v.size())),
-          d2(work_table(v.size())), d12(work_table(v.size())),
-          rows{nx, n, v.data(), d1.data(), d2.data(), d12.data()} {}
-    double& at(int i, int j, int p) { return v[rows.row(i, j) + static_cast<std::size_t>(p)]; }
-};
+using frame::fatal;
+using mrst::Rows;
 
 // The section after "nmem ndef": members 0..nmem, each 48 x 37 lines of N + 2
 // fields 10 wide in fixed point with 5 digits after the point (u valence,
@@ -161,8 +143,7 @@ struct Rows {
 // the refusal of a member count that does not fit.
 template <int N>
 std::shared_ptr<Store<N>> read_section(frame::Reader& in, int nset, const char* routine) {
-    if (nset < 1 || nset > 3) fatal(std::string(routine) + ": slot " + std::to_string(nset) + " is outside 1..3");
-    const std::size_t s = static_cast<std::size_t>(nset - 1);
+    const std::size_t s = frame::slot_index(nset, routine);
     in.free_items(NAME.nmem[s], NAME.ndef[s]);
     const std::int32_t nmem = NAME.nmem[s];
     if (nmem < 0 || nmem > max_member)
@@ -177,20 +158,14 @@ std::shared_ptr<Store<N>> read_section(frame::Reader& in, int nset, const char* 
 
     auto store = std::make_shared<Store<N>>();
     store->nmem = nmem;
-    Rows<N> main(nq);
-    Rows<1> charm(nqc), bottom(nqb);
+    Rows<N> main(nx, nq);
+    Rows<1> charm(nx, nqc), bottom(nx, nqb);
     double line[fields];
     for (int m = 0; m <= nmem; ++m) {
-        for (int n = 1; n < nx; ++n)
-            for (int j = 1; j <= nq; ++j) {
-                in.fixed(layout, std::span<double>(line, fields));
-                for (int k = 0; k < fields; ++k)
-                    if (main_density[k] >= 0) main.at(n, j, main_density[k]) = line[k];
-                // the first node of each sub-lattice carries the values read
-                // at its main node, moved to the start value
-                if (j > charm_offset) charm.at(n, j - charm_offset, 0) = line[charm_field];
-                if (j > bottom_offset) bottom.at(n, j - bottom_offset, 0) = line[bottom_field];
-            }
+        // the first node of each sub-lattice carries the values read at its
+        // main node, moved to the start value
+        mrst::read_member(in, layout, fields, main_density, charm_field, bottom_field, charm_offset, bottom_offset,
+                          main, charm, bottom, line);
         auto* cells = store->cells.grow(member_cells);
         mrst::fill_cells<N>(main_axes(), mrst::no_thresholds, main.rows, cells, 0, nq - 1, 0);
         mrst::fill_cells<1>(charm_axes(), mrst::no_thresholds, charm.rows, cells, Store<N>::charm, nq - 1,
@@ -203,6 +178,14 @@ std::shared_ptr<Store<N>> read_section(frame::Reader& in, int nset, const char* 
 
 // The store and member of the current call; none, or a member the set does
 // not hold, is a fatal stop naming the routine.
+// The read entry: the section into a new store, which replaces what the slot
+// held only once it is completely read.
+template <int N, class Stores>
+void read_into(Stores& stores, int nset, const char* routine) {
+    auto store = read_section<N>(frame::channel(), nset, routine);
+    stores.put(nset, std::move(store));
+}
+
 template <int N>
 struct Current {
     int iset;
@@ -316,6 +299,22 @@ void assemble(const double* v, double* f) {
     f[10] = chm;
     f[11] = bot;
     f[12] = 0.0;
+}
+
+// The evolve entry up to the density array: the densities of the current
+// member at (x, Q) into v by the backend's evaluate(store, m, ln x, ln Q^2,
+// Q^2, v) (NaN for a NaN x or Q), then the density array f from them.
+template <int N, auto evaluate, class Stores>
+void evolve_entry(const Stores& stores, const char* routine, const char* family, double* x, double* Q, double* f,
+                  double (&v)[N + 2]) {
+    const double qsq = *Q * *Q;
+    const double lx = std::log(*x), lq = std::log(qsq);
+    const Current<N> c = current<N>(stores, routine, family);
+    if (std::isnan(*x) || std::isnan(qsq))
+        for (double& each : v) each = std::numeric_limits<double>::quiet_NaN();
+    else
+        evaluate(c.store, c.imem, lx, lq, qsq, v);
+    assemble<N>(v, f);
 }
 
 }  // namespace kelvor::mrst::grid

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/backend.hpp"
+#include "frame/adapters.hpp"
 #include "frame/reader.hpp"
 #include "frame/slot_stores.hpp"
 #include "kelvor/kelvor.h"
@@ -64,16 +65,10 @@ extern "C" {
 
 void mrstread(int32_t* nset) {
     using namespace kelvor::mrst::grid;
-    auto store = read_section<light>(kelvor::frame::channel(), *nset, "mrstread");
-    // only a completely read set replaces what the slot held
-    stores.put(*nset, std::move(store));
+    read_into<light>(stores, *nset, "mrstread");
 }
 
-void mrstalfa(int32_t* nflav, double* alfas, double* Q) {
-    int32_t iset = 0;
-    getnset(&iset);
-    alphamrs(nflav, alfas, Q);
-}
+void mrstalfa(int32_t* nflav, double* alfas, double* Q) { kelvor::mrst::alfa_entry(nflav, alfas, Q); }
 
 void mrstinit(double*, double*) {}
 
@@ -81,46 +76,21 @@ void mrstpdf(int32_t* mem) { kelvor::mrst::grid::select(kelvor::mrst::grid::stor
 
 void mrstevolve(double* x, double* Q, double* f) {
     using namespace kelvor::mrst::grid;
-    const double qsq = *Q * *Q;
-    const double lx = std::log(*x), lq = std::log(qsq);
-    const Current<light> c = current<light>(stores, "mrstevolve", "MRST");
-
     double v[Store<light>::columns];
-    if (std::isnan(*x) || std::isnan(qsq))
-        for (double& each : v) each = std::numeric_limits<double>::quiet_NaN();
-    else
-        evaluate_point(c.store, c.imem, lx, lq, qsq, v);
-    assemble<light>(v, f);
+    evolve_entry<light, evaluate_point>(stores, "mrstevolve", "MRST", x, Q, f, v);
 }
 
 }  // extern "C"
 
 namespace kelvor::core {
 
-namespace {
-void init(std::int32_t*) {
-    double eorder = 0.0, q2fit = 0.0;
-    mrstinit(&eorder, &q2fit);
-}
-void evolve(double* x, double* Q, double* f, double*) { mrstevolve(x, Q, f); }
-// At most five active flavours: the MRST fits have no top quark.
-double alfa(double* Q) {
-    std::int32_t nflav = 5;
-    double alfas = 0.0;
-    mrstalfa(&nflav, &alfas, Q);
-    return alfas;
-}
-std::shared_ptr<void> set_aside(std::int32_t nset) { return mrst::grid::stores.set_aside(nset); }
-void put_back(std::int32_t nset, std::shared_ptr<void> kept) { mrst::grid::stores.put_back(nset, std::move(kept)); }
-}  // namespace
-
 extern const Backend mrst_backend{.key = "mrst",
                                   .read = mrstread,
-                                  .init = init,
+                                  .init = frame::init_of<mrstinit>,
                                   .pdf = mrstpdf,
-                                  .evolve = evolve,
-                                  .alfa = alfa,
-                                  .set_aside = set_aside,
-                                  .put_back = put_back};
+                                  .evolve = frame::evolve_of<mrstevolve>,
+                                  .alfa = mrst::alfa_five_flavours<mrstalfa>,
+                                  .set_aside = frame::set_aside_of<mrst::grid::stores>,
+                                  .put_back = frame::put_back_of<mrst::grid::stores>};
 
 }  // namespace kelvor::core

@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "core/backend.hpp"
+#include "frame/adapters.hpp"
+#include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/reader.hpp"
 #include "frame/slot_stores.hpp"
 #include "frame/stop.hpp"
 #include "kelvor/kelvor.h"
 #include "kelvor/mrst.h"
+#include "mrst/family.hpp"
 
 namespace kelvor::mrst2006 {
 
@@ -58,29 +61,9 @@ constexpr int fields = 9;
 
 frame::SlotStores<Store> stores;
 
-[[noreturn]] void fatal(const std::string& text) {
-    frame::message().text(text).emit();
-    frame::stop();
-}
-
-std::vector<double> work_table(std::size_t n) {
-    try {
-        return std::vector<double>(n, 0.0);
-    } catch (const std::bad_alloc&) {
-        frame::allocation_failed();
-    }
-}
-
-// Node rows of N densities over nx x n nodes, with their derivative tables.
-template <int N>
-struct Rows {
-    std::vector<double> v, d1, d2, d12;
-    mrst::NodeRows<N> rows;
-    explicit Rows(int n)
-        : v(work_table(std::size_t{nx} * n * N)), d1(work_table(v.size())), d2(work_table(v.size())),
-          d12(work_table(v.size())), rows{nx, n, v.data(), d1.data(), d2.data(), d12.data()} {}
-    double& at(int i, int j, int p) { return v[rows.row(i, j) + static_cast<std::size_t>(p)]; }
-};
+using frame::fatal;
+using mrst::Rows;
+using mrst::work_table;
 
 mrst::Axes main_axes() {
     const Axes& a = axes_table;
@@ -103,18 +86,12 @@ constexpr int charm_field = 4, bottom_field = 5;
 // is zero and not in the file); each member's cells as soon as it is read.
 std::shared_ptr<Store> read_members(frame::Reader& in) {
     auto store = std::make_shared<Store>();
-    Rows<light> main(nq);
-    Rows<1> charm(nqc), bottom(nqb);
+    Rows<light> main(nx, nq);
+    Rows<1> charm(nx, nqc), bottom(nx, nqb);
     double line[fields];
     for (int m = 0; m < members; ++m) {
-        for (int n = 1; n < nx; ++n)
-            for (int j = 1; j <= nq; ++j) {
-                in.fixed(line_layout, std::span<double>(line, fields));
-                for (int k = 0; k < fields; ++k)
-                    if (main_density[k] >= 0) main.at(n, j, main_density[k]) = line[k];
-                if (j > charm_index) charm.at(n, j - charm_index, 0) = line[charm_field];
-                if (j > bottom_index) bottom.at(n, j - bottom_index, 0) = line[bottom_field];
-            }
+        mrst::read_member(in, line_layout, fields, main_density, charm_field, bottom_field, charm_index,
+                          bottom_index, main, charm, bottom, line);
         mrst::Cell<columns>* cells = store->cells.grow(member_cells);
         mrst::fill_cells<light>(main_axes(), {charm_index, bottom_index}, main.rows, cells, upv, nq - 1, 0);
         mrst::fill_cells<1>(charm_axes(), {0, bottom_index - charm_index}, charm.rows, cells, chm, nq - 1,
@@ -227,18 +204,13 @@ extern "C" {
 void mrst2006read(int32_t* nset) {
     using namespace kelvor::mrst2006;
     kelvor::frame::Reader& in = kelvor::frame::channel();
-    if (*nset < 1 || *nset > 3) fatal("mrst2006read: slot " + std::to_string(*nset) + " is outside 1..3");
-    const std::size_t s = static_cast<std::size_t>(*nset - 1);
+    const std::size_t s = kelvor::frame::slot_index(*nset, "mrst2006read");
     in.free_items(NAME.nmem[s], NAME.ndef[s]);
     // only a completely read set replaces what the slot held
     stores.put(*nset, read_members(in));
 }
 
-void mrst2006alfa(int32_t* nflav, double* alfas, double* Q) {
-    int32_t iset = 0;
-    getnset(&iset);
-    alphamrs(nflav, alfas, Q);
-}
+void mrst2006alfa(int32_t* nflav, double* alfas, double* Q) { kelvor::mrst::alfa_entry(nflav, alfas, Q); }
 
 void mrst2006init(double*, double*) {}
 
@@ -330,30 +302,13 @@ double extrapkelvor(int32_t* m, int32_t* np_, double* x, double* q, int32_t* nx_
 
 namespace kelvor::core {
 
-namespace {
-void init(std::int32_t*) {
-    double eorder = 0.0, q2fit = 0.0;
-    mrst2006init(&eorder, &q2fit);
-}
-void evolve(double* x, double* Q, double* f, double*) { mrst2006evolve(x, Q, f); }
-// At most five active flavours: the MRST fits have no top quark.
-double alfa(double* Q) {
-    std::int32_t nflav = 5;
-    double alfas = 0.0;
-    mrst2006alfa(&nflav, &alfas, Q);
-    return alfas;
-}
-std::shared_ptr<void> set_aside(std::int32_t nset) { return mrst2006::stores.set_aside(nset); }
-void put_back(std::int32_t nset, std::shared_ptr<void> kept) { mrst2006::stores.put_back(nset, std::move(kept)); }
-}  // namespace
-
 extern const Backend mrst2006_backend{.key = "mrst2006",
                                       .read = mrst2006read,
-                                      .init = init,
+                                      .init = frame::init_of<mrst2006init>,
                                       .pdf = mrst2006pdf,
-                                      .evolve = evolve,
-                                      .alfa = alfa,
-                                      .set_aside = set_aside,
-                                      .put_back = put_back};
+                                      .evolve = frame::evolve_of<mrst2006evolve>,
+                                      .alfa = mrst::alfa_five_flavours<mrst2006alfa>,
+                                      .set_aside = frame::set_aside_of<mrst2006::stores>,
+                                      .put_back = frame::put_back_of<mrst2006::stores>};
 
 }  // namespace kelvor::core

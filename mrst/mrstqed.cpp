@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/backend.hpp"
+#include "frame/adapters.hpp"
 #include "frame/reader.hpp"
 #include "frame/slot_stores.hpp"
 #include "kelvor/kelvor.h"
@@ -41,16 +42,10 @@ extern "C" {
 
 void mrstqedread(int32_t* nset) {
     using namespace kelvor::mrst::grid;
-    auto store = read_section<light>(kelvor::frame::channel(), *nset, "mrstqedread");
-    // only a completely read set replaces what the slot held
-    stores.put(*nset, std::move(store));
+    read_into<light>(stores, *nset, "mrstqedread");
 }
 
-void mrstqedalfa(int32_t* nflav, double* alfas, double* Q) {
-    int32_t iset = 0;
-    getnset(&iset);
-    alphamrs(nflav, alfas, Q);
-}
+void mrstqedalfa(int32_t* nflav, double* alfas, double* Q) { kelvor::mrst::alfa_entry(nflav, alfas, Q); }
 
 void mrstqedinit(double*, double*) {}
 
@@ -60,16 +55,8 @@ void mrstqedpdf(int32_t* mem) {
 
 void mrstqedevolve(double* x, double* Q, double* f, double* photon_out) {
     using namespace kelvor::mrst::grid;
-    const double qsq = *Q * *Q;
-    const double lx = std::log(*x), lq = std::log(qsq);
-    const Current<light> c = current<light>(stores, "mrstqedevolve", "MRST QED");
-
     double v[Store<light>::columns];
-    if (std::isnan(*x) || std::isnan(qsq))
-        for (double& each : v) each = std::numeric_limits<double>::quiet_NaN();
-    else
-        evaluate_point(c.store, c.imem, lx, lq, qsq, v);
-    assemble<light>(v, f);
+    evolve_entry<light, evaluate_point>(stores, "mrstqedevolve", "MRST QED", x, Q, f, v);
     *photon_out = v[photon];
 }
 
@@ -78,33 +65,20 @@ void mrstqedevolve(double* x, double* Q, double* f, double* photon_out) {
 namespace kelvor::core {
 
 namespace {
-void init(std::int32_t*) {
-    double eorder = 0.0, q2fit = 0.0;
-    mrstqedinit(&eorder, &q2fit);
-}
 void evolve(double* x, double* Q, double* f, double* photon) {
     double unused = 0.0;
     mrstqedevolve(x, Q, f, photon ? photon : &unused);
 }
-// At most five active flavours: the MRST fits have no top quark.
-double alfa(double* Q) {
-    std::int32_t nflav = 5;
-    double alfas = 0.0;
-    mrstqedalfa(&nflav, &alfas, Q);
-    return alfas;
-}
-std::shared_ptr<void> set_aside(std::int32_t nset) { return mrst::grid::stores.set_aside(nset); }
-void put_back(std::int32_t nset, std::shared_ptr<void> kept) { mrst::grid::stores.put_back(nset, std::move(kept)); }
 }  // namespace
 
 extern const Backend mrstqed_backend{.key = "mrstqed",
                                      .read = mrstqedread,
-                                     .init = init,
+                                     .init = frame::init_of<mrstqedinit>,
                                      .pdf = mrstqedpdf,
                                      .evolve = evolve,
-                                     .alfa = alfa,
+                                     .alfa = mrst::alfa_five_flavours<mrstqedalfa>,
                                      .has_photon = true,
-                                     .set_aside = set_aside,
-                                     .put_back = put_back};
+                                     .set_aside = frame::set_aside_of<mrst::grid::stores>,
+                                     .put_back = frame::put_back_of<mrst::grid::stores>};
 
 }  // namespace kelvor::core

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/stop.hpp"
 #include "kelvor/mstw.h"
@@ -77,10 +78,7 @@ Matching& matching() {
     return table;
 }
 
-[[noreturn]] void stop_with(const char* text) {
-    frame::message().text(text).emit();
-    frame::stop();
-}
+using frame::fatal;
 
 }  // namespace
 
@@ -203,12 +201,12 @@ extern "C" void mstwinitalphasr0(int32_t* order, double* fr2, double* r0, double
     asinp.m20 = *r0 * *r0 * *fr2;
 
     const double mc2 = *mc * *mc, mb2 = *mb * *mb, mt2 = *mt * *mt;
-    if (*order > 3) stop_with("Specified order in a_s too high. STOP");
-    if (*fr2 > 4.001) stop_with("Too low mu_r for VFNS evolution. STOP");
-    if (asinp.m20 > mc2) stop_with("Too high mu_0 for VFNS evolution. STOP");
-    if (*asr0 > 2 || *asr0 < 0.02) stop_with("alpha_s out of range. STOP");
-    if (mc2 > mb2) stop_with("Wrong charm-bottom mass hierarchy. STOP");
-    if (mb2 > mt2) stop_with("Wrong bottom-top mass hierarchy. STOP");
+    if (*order > 3) fatal("Specified order in a_s too high. STOP");
+    if (*fr2 > 4.001) fatal("Too low mu_r for VFNS evolution. STOP");
+    if (asinp.m20 > mc2) fatal("Too high mu_0 for VFNS evolution. STOP");
+    if (*asr0 > 2 || *asr0 < 0.02) fatal("alpha_s out of range. STOP");
+    if (mc2 > mb2) fatal("Wrong charm-bottom mass hierarchy. STOP");
+    if (mb2 > mt2) fatal("Wrong bottom-top mass hierarchy. STOP");
 
     betafct();
     asinp.as0 = *asr0 / four_pi;

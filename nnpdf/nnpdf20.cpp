@@ -2,16 +2,12 @@
 // of the NNPDF 1.x backend, evaluated on a window of 4 x 2 nodes: a straight
 // line in ln Q^2 at each of the four x nodes, then Neville's cubic along x
 // (ln x below x = 0.1).
-#include <cmath>
 #include <cstdint>
-#include <string>
 
 #include "core/backend.hpp"
-#include "frame/message.hpp"
-#include "frame/stop.hpp"
-#include "kelvor/kelvor.h"
+#include "frame/adapters.hpp"
 #include "kelvor/nnpdf.h"
-#include "nnpdf/evaluate.hpp"
+#include "nnpdf/evolve.hpp"
 #include "nnpdf/store.hpp"
 
 namespace kelvor::nnpdf {
@@ -19,43 +15,13 @@ namespace kelvor::nnpdf {
 namespace {
 
 constexpr int x_nodes = 100;
-constexpr int x_window = 4;
 constexpr int q2_window = 2;
-constexpr double log_x_below = 0.1;
 constexpr const char* window_heading = "Error in grids! ";
 
-constexpr int row_lanes = x_window * flavours;
-constexpr int x_lanes = 16;
-
-[[noreturn]] void no_member(std::int32_t nset, std::int32_t m) {
-    frame::message()
-        .text("nnpdfint20evolve: slot " + std::to_string(nset) + " holds no NNPDF 2.0 member " +
-              std::to_string(m))
-        .emit();
-    frame::stop();
-}
-
-// The thirteen densities from the window starting at x node x0 and Q^2 node
-// q0 (from 1) with abscissae xa, qa at (u, v): a straight line in ln Q^2 at
-// each window x node for all flavours at once, then Neville's cubic along x.
 KELVOR_NNPDF_LANES
 void interpolate(const GridSet& set, std::int32_t m, int x0, int q0, const double* xa,
                  const double* qa, double u, double v, double* f) {
-    double rows[q2_window][row_lanes];
-    for (int r = 0; r < x_window; ++r) {
-        const double* run = set.at(m, x0 - 1 + r, q0 - 1);
-        for (int k = 0; k < q2_window; ++k)
-            for (int p = 0; p < flavours; ++p) rows[k][r * flavours + p] = run[k * flavours + p];
-    }
-    double at_v[row_lanes];
-    neville_lanes<q2_window, row_lanes>(qa, v, rows, at_v);
-
-    double cols[x_window][x_lanes] = {};
-    for (int r = 0; r < x_window; ++r)
-        for (int p = 0; p < flavours; ++p) cols[r][p] = at_v[r * flavours + p];
-    double result[x_lanes];
-    neville_lanes<x_window, x_lanes>(xa, u, cols, result);
-    for (int p = 0; p < flavours; ++p) f[p] = result[p];
+    interpolate_window<q2_window>(set, m, x0, q0, xa, qa, u, v, f);
 }
 
 }  // namespace
@@ -73,36 +39,7 @@ void nnpdfint20init(int32_t* nset, double*, double* Q2fit) { init_slot(*nset, Q2
 void nnpdfint20pdf(int32_t* mem) { check_member(*mem, nnpdf20); }
 
 void nnpdfint20evolve(double* x, double* Q, double* f) {
-    const double X = *x;
-    const double q2 = *Q * *Q;
-    nnpdf10evscale.values[1] = q2;
-    const std::int32_t m = NAME.mem;
-    std::int32_t s = 0;
-    getnset(&s);
-    check_range(X, q2, s, m);
-    const GridSet* set = evaluation_set(s, m, nnpdf20);
-    if (set == nullptr) no_member(s, m);
-
-    const int ix = bracket(x_nodes, set->x.data(), X);
-    const int iq = bracket(q2_places, set->q2.data(), q2);
-    int ixia[x_window], iqia[q2_window];
-    const int x0 = window_of_four(ix, x_nodes), q0 = window_of_two(iq, q2_places);
-    for (int k = 0; k < x_window; ++k) ixia[k] = x0 + k;
-    for (int k = 0; k < q2_window; ++k) iqia[k] = q0 + k;
-    check_window(ixia, x_window, x_nodes, window_heading, "I, IXIA(I) = ");
-    check_window(iqia, q2_window, q2_places, window_heading, "J, IXIA(J) = ");
-
-    const bool log_x = X < log_x_below;
-    const double u = log_x ? std::log(X) : X;
-    const double v = std::log(q2);
-    double xa[x_window], qa[q2_window];
-    for (int k = 0; k < x_window; ++k) {
-        const auto i = static_cast<std::size_t>(ixia[k] - 1);
-        xa[k] = log_x ? set->ln_x[i] : set->x[i];
-    }
-    for (int k = 0; k < q2_window; ++k) qa[k] = set->ln_q2[static_cast<std::size_t>(iqia[k] - 1)];
-
-    interpolate(*set, m, ixia[0], iqia[0], xa, qa, u, v, f);
+    evolve_window<x_nodes, q2_window, interpolate>(nnpdf20, window_heading, x, Q, f);
 }
 
 void nnpdfint20alfa(double* alfas, double* Q) { *alfas = slot_alphas(Q); }
@@ -111,25 +48,12 @@ void nnpdfint20alfa(double* alfas, double* Q) { *alfas = slot_alphas(Q); }
 
 namespace kelvor::core {
 
-namespace {
-void init(std::int32_t* nset) {
-    double eorder = 0.0, q2fit = 0.0;
-    nnpdfint20init(nset, &eorder, &q2fit);
-}
-void evolve(double* x, double* Q, double* f, double*) { nnpdfint20evolve(x, Q, f); }
-double alfa(double* Q) {
-    double alfas = 0.0;
-    nnpdfint20alfa(&alfas, Q);
-    return alfas;
-}
-}  // namespace
-
 extern const Backend nnpdf20_backend{.key = "nnpdf20",
                                      .read = nnpdfint20read,
-                                     .init = init,
+                                     .init = frame::init_of<nnpdfint20init>,
                                      .pdf = nnpdfint20pdf,
-                                     .evolve = evolve,
-                                     .alfa = alfa,
+                                     .evolve = frame::evolve_of<nnpdfint20evolve>,
+                                     .alfa = frame::alfa_of<nnpdfint20alfa>,
                                      .member_from_name_block = true,
                                      .set_aside = kelvor::nnpdf::set_aside,
                                      .put_back = kelvor::nnpdf::put_back};

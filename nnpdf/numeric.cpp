@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/stop.hpp"
 #include "kelvor/kelvor.h"
@@ -19,10 +20,7 @@ constexpr int work_places = 1000;  // the work arrays of the Neville routines
 constexpr int leading_dimension = 1000;
 constexpr int spline_nodes = 60;
 
-[[noreturn]] void fatal(const std::string& what) {
-    frame::message().text(what).emit();
-    frame::stop();
-}
+using frame::fatal;
 
 void check_count(const char* routine, const char* name, std::int32_t n) {
     if (n < 1 || n > work_places)

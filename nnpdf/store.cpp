@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/reader.hpp"
 #include "frame/stop.hpp"
@@ -27,10 +28,7 @@ frame::SlotStores<GridSet> grid_store;
 
 namespace {
 
-[[noreturn]] void fatal(const std::string& what) {
-    frame::message().text(what).emit();
-    frame::stop();
-}
+using frame::fatal;
 
 std::int32_t& replica_count(const Format& format) {
     return &format == &nnpdf10 ? nnpdf10cnrep.nrep : nnpdf20cnrep.nrep;
@@ -103,10 +101,7 @@ const GridSet* evaluation_set(std::int32_t nset, std::int32_t m, const Format& f
 
 void read_section(std::int32_t nset, const Format& format) {
     frame::Reader& in = frame::channel();
-    if (nset < 1 || nset > 3)
-        fatal(std::string(format.prefix) + "read: slot " + std::to_string(nset) +
-              " is outside 1..3");
-    const std::size_t s = static_cast<std::size_t>(nset - 1);
+    const std::size_t s = frame::slot_index(nset, std::string(format.prefix) + "read");
     in.free_items(NAME.nmem[s], NAME.ndef[s]);
     std::int32_t slot = nset;
     setnmem(&slot, &NAME.nmem[0]);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/backend.hpp"
+#include "frame/adapters.hpp"
 #include "frame/message.hpp"
 #include "frame/page_array.hpp"
 #include "frame/reader.hpp"
@@ -200,27 +201,13 @@ void paramalfa(double* alfas, double* Q) {
 
 namespace kelvor::core {
 
-namespace {
-void param_init(std::int32_t*) { paraminit(); }
-void param_evolve(double* x, double* Q, double* f, double*) { paramevolve(x, Q, f); }
-double param_alfa(double* Q) {
-    double alfas = 0.0;
-    paramalfa(&alfas, Q);
-    return alfas;
-}
-std::shared_ptr<void> param_set_aside(std::int32_t nset) { return stores.set_aside(nset); }
-void param_put_back(std::int32_t nset, std::shared_ptr<void> kept) {
-    stores.put_back(nset, std::move(kept));
-}
-}  // namespace
-
 extern const Backend param_backend{.key = "param",
                                    .read = paramread,
-                                   .init = param_init,
+                                   .init = frame::init_of<paraminit>,
                                    .pdf = parampdf,
-                                   .evolve = param_evolve,
-                                   .alfa = param_alfa,
-                                   .set_aside = param_set_aside,
-                                   .put_back = param_put_back};
+                                   .evolve = frame::evolve_of<paramevolve>,
+                                   .alfa = frame::alfa_of<paramalfa>,
+                                   .set_aside = frame::set_aside_of<stores>,
+                                   .put_back = frame::put_back_of<stores>};
 
 }  // namespace kelvor::core

@@ -13,6 +13,7 @@
 
 #include "core/backend.hpp"
 #include "fits/abkm09/lattice.hpp"
+#include "frame/adapters.hpp"
 #include "frame/reader.hpp"
 #include "frame/slot_stores.hpp"
 #include "kelvor/kelvor.h"
@@ -27,39 +28,16 @@ const Family abkm09{.read_entry = "abkm09read",
                     .npar = 25,
                     .nexp = {}};
 
-frame::SlotStores<SplineTable> stores;
+SlotTables stores;
 
 constexpr double q2_low = 1.0;   // below: the cubic continuation
 constexpr double q2_high = 2e8;  // above: the last node
-constexpr double x_low = 1e-7;
 
 // The divisors of the continuation's central differences: 0.1 in single
 // precision, and its square formed in double precision.
 constexpr double tenth_single = static_cast<double>(0.1f);        // 0.10000000149011612
 constexpr double hundredth_single = tenth_single * tenth_single;  // 0.010000000298023226
 
-// The table of the current slot, ready for evaluation; a call on a slot
-// without one stops (the core never makes such a call).
-const SplineTable& current_table(const char* entry) {
-    std::int32_t iset = 0;
-    getnset(&iset);
-    const SplineTable* t = stores.get(iset);
-    if (t == nullptr)
-        fatal(std::string(entry) + ": slot " + std::to_string(iset) + " holds no ABKM09 set");
-    if (t->dels == 0.0)
-        fatal(std::string(entry) + ": slot " + std::to_string(iset) +
-              ": abkm09init has not run since the set was read");
-    return *t;
-}
-
-// Interpolation in s of three rows' values with the weights of the rule.
-inline double in_s(const SWeights& w, double v0, double v1, double v2) {
-    return w.linear ? w.w1 * v1 + w.w2 * v2 : w.w0 * v0 + w.w1 * v1 + w.w2 * v2;
-}
-
-void fill_nan(double* f) {
-    for (int k = 0; k < 13; ++k) f[k] = std::numeric_limits<double>::quiet_NaN();
-}
 
 }  // namespace
 
@@ -69,56 +47,25 @@ using namespace kelvor::abkm09;
 
 extern "C" {
 
-void abkm09read(std::int32_t* nset) {
-    kelvor::frame::Reader& in = kelvor::frame::channel();
-    auto table = std::make_shared<SplineTable>();
-    read_section(in, abkm09, *table);
-    // only a completely read set replaces what the slot held
-    const std::size_t s = static_cast<std::size_t>(*nset - 1);
-    NAME.nmem[s] = abkm09.npar;
-    NAME.ndef[s] = 0;
-    stores.put(*nset, std::move(table));
-}
+void abkm09read(std::int32_t* nset) { read_into(stores, *nset, abkm09); }
 
-void abkm09init() {
-    std::int32_t iset = 0;
-    getnset(&iset);
-    SplineTable* t = stores.get(iset);
-    if (t == nullptr) fatal("abkm09init: slot " + std::to_string(iset) + " holds no ABKM09 set");
-    initialise(*t);
-}
+void abkm09init() { initialise_slot(stores, "abkm09init", abkm09); }
 
-void abkm09pdf(std::int32_t* mem) {
-    std::int32_t iset = 0;
-    getnset(&iset);
-    SplineTable* t = stores.get(iset);
-    if (t == nullptr) fatal("abkm09pdf: slot " + std::to_string(iset) + " holds no ABKM09 set");
-    if (*mem < 0 || *mem > t->npar) member_out_of_range(abkm09, *mem);
-    t->pdfmem = *mem;
-}
+void abkm09pdf(std::int32_t* mem) { select_member(stores, "abkm09pdf", abkm09, *mem); }
 
 void abkm09evolve(double* x, double* Q, double* f) {
-    const SplineTable& t = current_table("abkm09evolve");
+    const SplineTable& t = current_table(stores, "abkm09evolve", "abkm09init", abkm09);
     const double q2 = *Q * *Q;
-    if (q2 < q2_low || q2 > q2_high) warn_q2(q2);
-    if (*x < x_low || *x > 1.0) warn_x(*x);
-    if (std::isnan(*x) || std::isnan(q2)) {
-        fill_nan(f);
-        return;
-    }
-    const double xc = std::fmin(std::fmax(*x, x_low), 1.0);
-    const XPlace at = locate_x(xc);
+    double xc = 0.0;
+    XPlace at{};
+    if (!evolve_place(*x, q2, q2_low, q2_high, f, xc, at)) return;
     const int m = t.pdfmem;
 
     double r[densities];
     if (q2 >= q2_low) {
         const double q2c = std::fmin(q2, q2_high);
         const SWeights w = weights_at(place_in_s((s_of(q2c) - s_origin) / t.dels));
-        double v0[densities] = {}, v1[densities], v2[densities];
-        if (!w.linear) row_values(t.row(m, at.ix, w.is - 1), at.dx, v0);
-        row_values(t.row(m, at.ix, w.is), at.dx, v1);
-        row_values(t.row(m, at.ix, w.is + 1), at.dx, v2);
-        for (int k = 0; k < densities; ++k) r[k] = in_s(w, v0[k], v1[k], v2[k]);
+        densities_in_s(t, m, at, w, r);
     } else {
         // F at Q^2 = 1.1, 1.0, 0.9, all between the first two nodes
         double v1[densities], v2[densities];
@@ -142,24 +89,11 @@ void abkm09evolve(double* x, double* Q, double* f) {
         }
     }
 
-    // r: u - ubar, d - dbar, g, ubar, s, dbar, c, b, t
-    f[0] = r[8];         // tbar
-    f[1] = r[7];         // bbar
-    f[2] = r[6];         // cbar
-    f[3] = r[4];         // sbar
-    f[4] = r[3];         // ubar
-    f[5] = r[5];         // dbar
-    f[6] = r[2];         // g
-    f[7] = r[5] + r[1];  // d
-    f[8] = r[3] + r[0];  // u
-    f[9] = r[4];         // s
-    f[10] = r[6];        // c
-    f[11] = r[7];        // b
-    f[12] = r[8];        // t
+    assemble(r, f);
 }
 
 void abkm09alfa(double* alfas, double* Q) {
-    const SplineTable& t = current_table("abkm09alfa");
+    const SplineTable& t = current_table(stores, "abkm09alfa", "abkm09init", abkm09);
     const double q2 = *Q * *Q;
     if (q2 < q2_low || q2 > q2_high) warn_q2(q2);
     if (std::isnan(q2)) {
@@ -177,27 +111,13 @@ void abkm09alfa(double* alfas, double* Q) {
 
 namespace kelvor::core {
 
-namespace {
-void abkm09_init(std::int32_t*) { abkm09init(); }
-void abkm09_evolve(double* x, double* Q, double* f, double*) { abkm09evolve(x, Q, f); }
-double abkm09_alfa(double* Q) {
-    double alfas = 0.0;
-    abkm09alfa(&alfas, Q);
-    return alfas;
-}
-std::shared_ptr<void> abkm09_set_aside(std::int32_t nset) { return stores.set_aside(nset); }
-void abkm09_put_back(std::int32_t nset, std::shared_ptr<void> kept) {
-    stores.put_back(nset, std::move(kept));
-}
-}  // namespace
-
 extern const Backend abkm09_backend{.key = "abkm09",
                                     .read = abkm09read,
-                                    .init = abkm09_init,
+                                    .init = frame::init_of<abkm09init>,
                                     .pdf = abkm09pdf,
-                                    .evolve = abkm09_evolve,
-                                    .alfa = abkm09_alfa,
-                                    .set_aside = abkm09_set_aside,
-                                    .put_back = abkm09_put_back};
+                                    .evolve = frame::evolve_of<abkm09evolve>,
+                                    .alfa = frame::alfa_of<abkm09alfa>,
+                                    .set_aside = frame::set_aside_of<stores>,
+                                    .put_back = frame::put_back_of<stores>};
 
 }  // namespace kelvor::core

@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <span>
 
 #include "frame/message.hpp"
 #include "frame/stop.hpp"
+#include "kelvor/kelvor.h"
 
 namespace kelvor::abkm09 {
 
@@ -72,11 +75,6 @@ SWeights weights_at(SPlace p) {
     const double ds = p.ds;
     if (p.is <= 1) return {p.is, true, 0.0, 1.0 - ds, ds};
     return {p.is, false, 0.5 * ds * (ds - 1.0), 1.0 - ds * ds, 0.5 * ds * (ds + 1.0)};
-}
-
-[[noreturn]] void fatal(const std::string& what) {
-    frame::message().text(what).emit();
-    frame::stop();
 }
 
 void read_section(frame::Reader& in, const Family& family, SplineTable& table) {
@@ -172,6 +170,67 @@ void warn_q2(double q2) {
 
 void warn_x(double x) {
     frame::write_line("  WARNING:   X  VALUE IS OUT OF RANGE   " + frame::field_g(x, 12, 3));
+}
+
+void read_into(SlotTables& stores, std::int32_t nset, const Family& family) {
+    frame::Reader& in = frame::channel();
+    auto table = std::make_shared<SplineTable>();
+    read_section(in, family, *table);
+    // only a completely read set replaces what the slot held
+    const std::size_t s = static_cast<std::size_t>(nset - 1);
+    NAME.nmem[s] = family.npar;
+    NAME.ndef[s] = 0;
+    stores.put(nset, std::move(table));
+}
+
+void initialise_slot(const SlotTables& stores, const char* entry, const Family& family) {
+    std::int32_t iset = 0;
+    getnset(&iset);
+    SplineTable* t = stores.get(iset);
+    if (t == nullptr) fatal(std::string(entry) + ": slot " + std::to_string(iset) + " holds no " + family.label + " set");
+    initialise(*t);
+}
+
+void select_member(const SlotTables& stores, const char* entry, const Family& family, std::int32_t mem) {
+    std::int32_t iset = 0;
+    getnset(&iset);
+    SplineTable* t = stores.get(iset);
+    if (t == nullptr) fatal(std::string(entry) + ": slot " + std::to_string(iset) + " holds no " + family.label + " set");
+    if (mem < 0 || mem > t->npar) member_out_of_range(family, mem);
+    t->pdfmem = mem;
+}
+
+const SplineTable& current_table(const SlotTables& stores, const char* entry, const char* init_entry,
+                                 const Family& family) {
+    std::int32_t iset = 0;
+    getnset(&iset);
+    const SplineTable* t = stores.get(iset);
+    if (t == nullptr)
+        fatal(std::string(entry) + ": slot " + std::to_string(iset) + " holds no " + family.label + " set");
+    if (t->dels == 0.0)
+        fatal(std::string(entry) + ": slot " + std::to_string(iset) + ": " + init_entry +
+              " has not run since the set was read");
+    return *t;
+}
+
+void assemble(const double* r, double* f) {
+    f[0] = r[8];         // tbar
+    f[1] = r[7];         // bbar
+    f[2] = r[6];         // cbar
+    f[3] = r[4];         // sbar
+    f[4] = r[3];         // ubar
+    f[5] = r[5];         // dbar
+    f[6] = r[2];         // g
+    f[7] = r[5] + r[1];  // d
+    f[8] = r[3] + r[0];  // u
+    f[9] = r[4];         // s
+    f[10] = r[6];        // c
+    f[11] = r[7];        // b
+    f[12] = r[8];        // t
+}
+
+void fill_nan(double* f) {
+    for (int k = 0; k < 13; ++k) f[k] = std::numeric_limits<double>::quiet_NaN();
 }
 
 }  // namespace kelvor::abkm09

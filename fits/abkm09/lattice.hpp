@@ -7,12 +7,15 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "frame/fatal.hpp"
 #include "frame/page_array.hpp"
 #include "frame/reader.hpp"
+#include "frame/slot_stores.hpp"
 
 namespace kelvor::abkm09 {
 
@@ -156,7 +159,60 @@ inline void row_values(const double* row, double dx, double* v) {
 }
 
 // A diagnostic line and a fatal stop.
-[[noreturn]] void fatal(const std::string& what);
+using frame::fatal;
+
+// ---- The entry steps both backends take ----------------------------------
+
+using SlotTables = frame::SlotStores<SplineTable>;
+
+// The read entry: the section into a new table, which replaces what the slot
+// held only once it is completely read; NAME gets nmem = npar, ndef = 0.
+void read_into(SlotTables& stores, std::int32_t nset, const Family& family);
+// The init entry (its name in entry): the slot's table initialised.
+void initialise_slot(const SlotTables& stores, const char* entry, const Family& family);
+// The pdf entry: member mem of the slot's table selected.
+void select_member(const SlotTables& stores, const char* entry, const Family& family, std::int32_t mem);
+// The table of the current slot, ready for evaluation; a call on a slot
+// without one, or before the init entry (init_entry) has run, stops (the core
+// never makes such a call).
+const SplineTable& current_table(const SlotTables& stores, const char* entry, const char* init_entry,
+                                 const Family& family);
+
+void fill_nan(double* f);
+
+// Interpolation in s of three rows' values with the weights of the rule.
+inline double in_s(const SWeights& w, double v0, double v1, double v2) {
+    return w.linear ? w.w1 * v1 + w.w2 * v2 : w.w0 * v0 + w.w1 * v1 + w.w2 * v2;
+}
+// The nine densities of member m at x place at, interpolated in s by w.
+inline void densities_in_s(const SplineTable& t, int m, const XPlace& at, const SWeights& w, double* r) {
+    double v0[densities] = {}, v1[densities], v2[densities];
+    if (!w.linear) row_values(t.row(m, at.ix, w.is - 1), at.dx, v0);
+    row_values(t.row(m, at.ix, w.is), at.dx, v1);
+    row_values(t.row(m, at.ix, w.is + 1), at.dx, v2);
+    for (int k = 0; k < densities; ++k) r[k] = in_s(w, v0[k], v1[k], v2[k]);
+}
+
+// The evolve entry's first steps at (x, Q^2) on a lattice answering Q^2 in
+// q2_low..q2_high: the range warnings (Q^2, then x against 1e-7..1); for a
+// NaN x or Q^2, f is NaN and the result false; otherwise x clamped into
+// [1e-7, 1] (xc) and its interval (at).
+constexpr double x_low = 1e-7;
+inline bool evolve_place(double x, double q2, double q2_low, double q2_high, double* f, double& xc, XPlace& at) {
+    if (q2 < q2_low || q2 > q2_high) warn_q2(q2);
+    if (x < x_low || x > 1.0) warn_x(x);
+    if (std::isnan(x) || std::isnan(q2)) {
+        fill_nan(f);
+        return false;
+    }
+    xc = std::fmin(std::fmax(x, x_low), 1.0);
+    at = locate_x(xc);
+    return true;
+}
+
+// The density array from r (u - ubar, d - dbar, g, ubar, s, dbar, c, b, t),
+// and the one of a NaN argument.
+void assemble(const double* r, double* f);
 
 // The cubic spline routine (abkm09spline / a02mspline).
 void spline(int n, const double* x, const double* y, double* b, double* c, double* d);

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "core/backend.hpp"
+#include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/page_array.hpp"
+#include "frame/adapters.hpp"
 #include "frame/slot_stores.hpp"
 #include "frame/reader.hpp"
 #include "frame/stop.hpp"
@@ -27,7 +29,6 @@ constexpr int x_nodes = 100;
 constexpr int q2_nodes = 86;
 constexpr int flavours = 8;    // dv, dbar, uv, ubar, s, c, b, g
 constexpr int max_member = 20;
-constexpr int slot_count = 3;
 
 // Five fields per line, 13 wide, scientific with 5 digits after the point.
 const kelvor::frame::Layout section_layout = kelvor::frame::Layout::scientific(5, 13, 5);
@@ -61,16 +62,8 @@ std::size_t corner(int m, int i, int j) {
            static_cast<std::size_t>(i) * flavours;
 }
 
-[[noreturn]] void fatal(const std::string& what) {
-    kelvor::frame::message().text(what).emit();
-    kelvor::frame::stop();
-}
-
-std::size_t slot_index(std::int32_t nset, const char* caller) {
-    if (nset < 1 || nset > slot_count)
-        fatal(std::string(caller) + ": slot " + std::to_string(nset) + " is outside 1..3");
-    return static_cast<std::size_t>(nset - 1);
-}
+using kelvor::frame::fatal;
+using kelvor::frame::slot_index;
 
 // Reads the densities of members 0..nmem into set.f, reordering each
 // statement (Q^2 outer, x inner, one flavour) into the store's layout.
@@ -235,30 +228,13 @@ void h1alfa(double* alfas, double* Q) { alphah1(alfas, Q); }
 
 namespace kelvor::core {
 
-namespace {
-void h1_init(std::int32_t*) {
-    double eorder = 0.0, q2fit = 0.0;
-    h1init(&eorder, &q2fit);
-}
-void h1_evolve(double* x, double* Q, double* f, double*) { h1evolve(x, Q, f); }
-double h1_alfa(double* Q) {
-    double alfas = 0.0;
-    h1alfa(&alfas, Q);
-    return alfas;
-}
-std::shared_ptr<void> h1_set_aside(std::int32_t nset) { return stores.set_aside(nset); }
-void h1_put_back(std::int32_t nset, std::shared_ptr<void> kept) {
-    stores.put_back(nset, std::move(kept));
-}
-}  // namespace
-
 extern const Backend h1_backend{.key = "h1",
                                 .read = h1read,
-                                .init = h1_init,
+                                .init = frame::init_of<h1init>,
                                 .pdf = h1pdf,
-                                .evolve = h1_evolve,
-                                .alfa = h1_alfa,
-                                .set_aside = h1_set_aside,
-                                .put_back = h1_put_back};
+                                .evolve = frame::evolve_of<h1evolve>,
+                                .alfa = frame::alfa_of<h1alfa>,
+                                .set_aside = frame::set_aside_of<stores>,
+                                .put_back = frame::put_back_of<stores>};
 
 }  // namespace kelvor::core

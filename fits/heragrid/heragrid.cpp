@@ -17,6 +17,8 @@
 #include <string>
 
 #include "core/backend.hpp"
+#include "frame/adapters.hpp"
+#include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/page_array.hpp"
 #include "frame/reader.hpp"
@@ -35,7 +37,6 @@ namespace {
 constexpr int nodes = KELVOR_HERAGRID_NODES;
 constexpr int flavours = 8;  // g, u, d, ubar, dbar, s, c, b
 constexpr int max_member = 20;
-constexpr int slot_count = 3;
 constexpr int per_statement = 7;
 constexpr int statements = nodes / per_statement;  // 23 per run of 161 values
 constexpr int order = 5;                           // nodes per interpolation
@@ -77,16 +78,8 @@ struct HeraGridSet {
 
 kelvor::frame::SlotStores<HeraGridSet> stores;
 
-[[noreturn]] void fatal(const std::string& what) {
-    kelvor::frame::message().text(what).emit();
-    kelvor::frame::stop();
-}
-
-std::size_t slot_index(std::int32_t nset, const char* caller) {
-    if (nset < 1 || nset > slot_count)
-        fatal(std::string(caller) + ": slot " + std::to_string(nset) + " is outside 1..3");
-    return static_cast<std::size_t>(nset - 1);
-}
+using kelvor::frame::fatal;
+using kelvor::frame::slot_index;
 
 // The slot's set and member, or a stop naming them.
 const HeraGridSet& held_set(std::int32_t iset, std::int32_t imem, const char* caller) {
@@ -347,17 +340,6 @@ void heragridalfa(double* alfas, double* Q) {
 namespace kelvor::core {
 
 namespace {
-void heragrid_init(std::int32_t*) {
-    double eorder = 0.0, q2fit = 0.0;
-    heragridinit(&eorder, &q2fit);
-}
-void heragrid_evolve(double* x, double* Q, double* f, double*) { heragridevolve(x, Q, f); }
-double heragrid_alfa(double* Q) {
-    double alfas = 0.0;
-    heragridalfa(&alfas, Q);
-    return alfas;
-}
-
 // What a slot's load may change: its store, and qccons, which init writes.
 struct Kept {
     std::shared_ptr<void> store;
@@ -382,10 +364,10 @@ void heragrid_put_back(std::int32_t nset, std::shared_ptr<void> kept) {
 
 extern const Backend heragrid_backend{.key = "heragrid",
                                       .read = heragridread,
-                                      .init = heragrid_init,
+                                      .init = frame::init_of<heragridinit>,
                                       .pdf = heragridpdf,
-                                      .evolve = heragrid_evolve,
-                                      .alfa = heragrid_alfa,
+                                      .evolve = frame::evolve_of<heragridevolve>,
+                                      .alfa = frame::alfa_of<heragridalfa>,
                                       .set_aside = heragrid_set_aside,
                                       .put_back = heragrid_put_back};
 

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "core/backend.hpp"
+#include "frame/adapters.hpp"
+#include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/page_array.hpp"
 #include "frame/reader.hpp"
@@ -31,7 +33,6 @@ constexpr int x_nodes = KELVOR_HKN_X_NODES;
 constexpr int q2_nodes = KELVOR_HKN_Q2_NODES;
 constexpr int densities = KELVOR_HKN_DENSITIES;  // g, d, u, dbar, ubar, s, c
 constexpr int max_member = KELVOR_HKN_MEMBERS - 1;
-constexpr int slot_count = 3;
 
 // The lattice bounds, accepted themselves.
 constexpr double x_low = 1e-9, x_high = 1.0;
@@ -109,16 +110,8 @@ std::size_t node_offset(int m, int k, int j) {
            (static_cast<std::size_t>(k) * q2_nodes + static_cast<std::size_t>(j)) * node_size;
 }
 
-[[noreturn]] void fatal(const std::string& what) {
-    kelvor::frame::message().text(what).emit();
-    kelvor::frame::stop();
-}
-
-std::size_t slot_index(std::int32_t nset, const char* caller) {
-    if (nset < 1 || nset > slot_count)
-        fatal(std::string(caller) + ": slot " + std::to_string(nset) + " is outside 1..3");
-    return static_cast<std::size_t>(nset - 1);
-}
+using kelvor::frame::fatal;
+using kelvor::frame::slot_index;
 
 // The spline through (x[i], y[i]), i = 0..n-1, whose third derivative at
 // either end is that of the cubic through the four nearest points; b, c and d
@@ -378,30 +371,13 @@ void hknalfa(double* alfas, double* Q) { alphahkn(Q, alfas); }
 
 namespace kelvor::core {
 
-namespace {
-void hkn_init(std::int32_t* nset) {
-    double eorder = 0.0, q2fit = 0.0;
-    hkninit(nset, &eorder, &q2fit);
-}
-void hkn_evolve(double* x, double* Q, double* f, double*) { hknevolve(x, Q, f); }
-double hkn_alfa(double* Q) {
-    double alfas = 0.0;
-    hknalfa(&alfas, Q);
-    return alfas;
-}
-std::shared_ptr<void> hkn_set_aside(std::int32_t nset) { return stores.set_aside(nset); }
-void hkn_put_back(std::int32_t nset, std::shared_ptr<void> kept) {
-    stores.put_back(nset, std::move(kept));
-}
-}  // namespace
-
 extern const Backend hkn_backend{.key = "hkn",
                                  .read = hknread,
-                                 .init = hkn_init,
+                                 .init = frame::init_of<hkninit>,
                                  .pdf = hknpdf,
-                                 .evolve = hkn_evolve,
-                                 .alfa = hkn_alfa,
-                                 .set_aside = hkn_set_aside,
-                                 .put_back = hkn_put_back};
+                                 .evolve = frame::evolve_of<hknevolve>,
+                                 .alfa = frame::alfa_of<hknalfa>,
+                                 .set_aside = frame::set_aside_of<stores>,
+                                 .put_back = frame::put_back_of<stores>};
 
 }  // namespace kelvor::core
