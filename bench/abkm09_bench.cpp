@@ -4,73 +4,41 @@
 // order a column-major (member, x, Q^2, column) layout keeps them; load time
 // and MB/s of a 26- and an 18-member set; resident memory per loaded slot.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/support.hpp"
 #include "core/backend.hpp"
 #include "frame/message.hpp"
 #include "kelvor/a02m.h"
 #include "kelvor/abkm09.h"
 #include "kelvor/kelvor.h"
-#include "tools/set_writer.hpp"
 
 namespace {
 
-std::filesystem::path bench_dir() {
-    return std::filesystem::temp_directory_path() /
-           ("kelvor-abkm09-bench-" + std::to_string(::getpid()));
-}
+namespace kb = kelvor::bench;
 
-// The model sets of both families, written once into a directory removed at exit.
+// The model sets of both families, written once into the run's set directory.
 const std::string& set_path(const std::string& family) {
-    static std::string paths[2];
-    std::string& p = paths[family == "abkm09" ? 0 : 1];
-    if (p.empty()) {
-        static const bool made = [] {
-            std::filesystem::create_directories(bench_dir());
-            std::atexit([] {
-                std::error_code ec;
-                std::filesystem::remove_all(bench_dir(), ec);
-            });
-            return true;
-        }();
-        (void)made;
-        p = (bench_dir() / (family + ".set")).string();
-        kelvor::tools::SetOptions options;
-        options.name = family + "-bench";
-        if (!kelvor::tools::write_set(family, p, options)) std::abort();
-    }
-    return p;
+    static const std::string abkm09 = kb::write_set("abkm09", "abkm09.set", "abkm09-bench", 0);
+    static const std::string a02m = kb::write_set("a02m", "a02m.set", "a02m-bench", 0);
+    return family == "abkm09" ? abkm09 : a02m;
 }
 
-void load(std::int32_t slot, const std::string& family) {
-    const std::string& p = set_path(family);
-    initpdfsetbynamem(&slot, p.c_str(), p.size());
-}
+void load(std::int32_t slot, const std::string& family) { kb::load(slot, set_path(family)); }
 
-struct Point {
-    double x, Q;
-};
-
-// Points even in ln x over [1e-7, 1) and in ln Q^2 over [q2lo, q2hi].
-std::vector<Point> random_points(double q2lo, double q2hi) {
-    std::mt19937 rng(42);
-    std::uniform_real_distribution<double> lnx(std::log(1e-7), std::log(0.999));
-    std::uniform_real_distribution<double> lnq2(std::log(q2lo), std::log(q2hi));
-    std::vector<Point> p(4096);
-    for (auto& pt : p) pt = {std::exp(lnx(rng)), std::sqrt(std::exp(lnq2(rng)))};
-    return p;
+// Points even in ln x over [1e-7, 0.999] and in ln Q^2 over [q2lo, q2hi].
+std::vector<kb::Point> random_points(double q2lo, double q2hi) {
+    return kb::random_points(1e-7, 0.999, std::sqrt(q2lo), std::sqrt(q2hi));
 }
 
 // Slot 1: the ABKM09 set, member 7; slot 2: the A02M set, member 5.
@@ -78,27 +46,18 @@ void prepare(std::int32_t slot) {
     static const bool ready = [] {
         load(1, "abkm09");
         load(2, "a02m");
-        std::int32_t one = 1, two = 2, seven = 7, five = 5;
-        initpdfm(&one, &seven);
-        initpdfm(&two, &five);
+        kb::select(1, 7);
+        kb::select(2, 5);
         return true;
     }();
     (void)ready;
-    double x = 0.1, Q = 10.0, f[13];
-    evolvepdfm(&slot, &x, &Q, f);  // makes the slot the current one
+    kb::make_current(slot);
 }
 
 template <void (*Evolve)(double*, double*, double*)>
 void evolve_loop(benchmark::State& state, std::int32_t slot, double q2lo, double q2hi) {
     prepare(slot);
-    const auto points = random_points(q2lo, q2hi);
-    double f[13];
-    std::size_t n = 0;
-    for (auto _ : state) {
-        Point p = points[n++ & (points.size() - 1)];
-        Evolve(&p.x, &p.Q, f);
-        benchmark::DoNotOptimize(f);
-    }
+    kb::evolve_over<Evolve>(state, random_points(q2lo, q2hi));
 }
 
 void BM_Abkm09Evolve(benchmark::State& state) { evolve_loop<abkm09evolve>(state, 1, 1.0, 2e8); }
@@ -119,15 +78,7 @@ BENCHMARK(BM_A02mEvolve);
 
 void BM_EvolvePdfmAbkm09(benchmark::State& state) {
     prepare(1);
-    const auto points = random_points(1.0, 2e8);
-    std::int32_t slot = 1;
-    double f[13];
-    std::size_t n = 0;
-    for (auto _ : state) {
-        Point p = points[n++ & (points.size() - 1)];
-        evolvepdfm(&slot, &p.x, &p.Q, f);
-        benchmark::DoNotOptimize(f);
-    }
+    kb::evolvepdfm_over(state, 1, random_points(1.0, 2e8));
 }
 BENCHMARK(BM_EvolvePdfmAbkm09);
 
@@ -135,13 +86,11 @@ template <void (*Alfa)(double*, double*)>
 void alfa_loop(benchmark::State& state, std::int32_t slot) {
     prepare(slot);
     const auto points = random_points(1.0, 2e8);
-    std::size_t n = 0;
-    for (auto _ : state) {
-        Point p = points[n++ & (points.size() - 1)];
+    kb::over_points(state, points, [](kb::Point& p) {
         double a = 0.0;
         Alfa(&a, &p.Q);
         benchmark::DoNotOptimize(a);
-    }
+    });
 }
 void BM_Abkm09Alfa(benchmark::State& state) { alfa_loop<abkm09alfa>(state, 1); }
 BENCHMARK(BM_Abkm09Alfa);
@@ -237,37 +186,22 @@ void BM_PeerColumnMajorTables(benchmark::State& state) {
     static const ColumnMajorTables tables(set_path("abkm09"));
     const auto points = random_points(1.0, 2e8);
     double f[13];
-    std::size_t n = 0;
-    for (auto _ : state) {
-        const Point p = points[n++ & (points.size() - 1)];
+    kb::over_points(state, points, [&](const kb::Point& p) {
         tables.evolve(7, p.x, p.Q, f);
         benchmark::DoNotOptimize(f);
-    }
+    });
 }
 BENCHMARK(BM_PeerColumnMajorTables);
-
-long resident_bytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
-}
 
 // Loads the set into slot 3 again and again; a load into the slot after its
 // store has been let go of shows what a loaded slot costs in resident memory.
 void load_loop(benchmark::State& state, const std::string& family) {
-    const std::string& path = set_path(family);
-    const auto bytes = std::filesystem::file_size(path);
     // what slot 3 held (a set of either family) let go of first
     load(3, family);
     kelvor::core::find_backend(family)->set_aside(3);
-    const long before = resident_bytes();
-    load(3, family);
-    const long after = resident_bytes();
-    for (auto _ : state) load(3, family);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
-    state.counters["resident_MB_per_slot"] = static_cast<double>(after - before) / 1e6;
+    const long growth = kb::resident_growth_of_load(3, set_path(family));
+    kb::load_over(state, 3, set_path(family));
+    state.counters["resident_MB_per_slot"] = static_cast<double>(growth) / 1e6;
 }
 void BM_LoadAbkm09Set(benchmark::State& state) { load_loop(state, "abkm09"); }
 BENCHMARK(BM_LoadAbkm09Set)->Unit(benchmark::kMillisecond);

@@ -7,27 +7,21 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
-#include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "bench/support.hpp"
 #include "kelvor/batch.h"
 #include "kelvor/kelvor.h"
 #include "tools/set_writer.hpp"
 
 namespace {
 
+namespace kb = kelvor::bench;
+
 constexpr std::size_t point_count = 4096;
 constexpr std::int32_t slot = 1;
-
-std::filesystem::path bench_dir() {
-    return std::filesystem::temp_directory_path() /
-           ("kelvor-batch-bench-" + std::to_string(getpid()));
-}
 
 struct Points {
     std::vector<double> x, Q;
@@ -41,27 +35,9 @@ bool prepare(const std::string& family, Points& points) {
     static std::string loaded;
     static std::map<std::string, std::string> written;
     if (!kelvor::tools::find_family(family)) return false;
-    if (!written.count(family)) {
-        const auto dir = bench_dir();
-        std::filesystem::create_directories(dir);
-        static const bool cleanup = [] {
-            std::atexit([] {
-                std::error_code ec;
-                std::filesystem::remove_all(bench_dir(), ec);
-            });
-            return true;
-        }();
-        (void)cleanup;
-        kelvor::tools::SetOptions options;
-        options.members = 10;
-        options.name = "batch-" + family;
-        const std::string path = (dir / (family + ".set")).string();
-        if (!kelvor::tools::write_set(family, path, options)) std::abort();
-        written[family] = path;
-    }
+    if (!written.count(family)) written[family] = kb::write_set(family, family + ".set", "batch-" + family, 10);
     if (loaded != family) {
-        std::int32_t n = slot;
-        initpdfsetbynamem(&n, written[family].data(), written[family].size());
+        kb::load(slot, written[family]);
         loaded = family;
     }
     std::int32_t n = slot, mem = 0;
@@ -73,15 +49,36 @@ bool prepare(const std::string& family, Points& points) {
     const double lx0 = std::log(xmin), lx1 = std::log(std::min(xmax, 0.95));
     const double lq0 = std::log(q2min), lq1 = std::log(q2max);
     const double mx = 0.05 * (lx1 - lx0), mq = 0.05 * (lq1 - lq0);
-    std::mt19937_64 random(42);
-    std::uniform_real_distribution<double> lx(lx0 + mx, lx1 - mx), lq(lq0 + mq, lq1 - mq);
+    const auto p = kb::random_points(std::exp(lx0 + mx), std::exp(lx1 - mx), std::sqrt(std::exp(lq0 + mq)),
+                                     std::sqrt(std::exp(lq1 - mq)));
     points.x.resize(point_count);
     points.Q.resize(point_count);
     for (std::size_t i = 0; i < point_count; ++i) {
-        points.x[i] = std::exp(lx(random));
-        points.Q[i] = std::sqrt(std::exp(lq(random)));
+        points.x[i] = p[i].x;
+        points.Q[i] = p[i].Q;
     }
     return true;
+}
+
+// prepare(), or the benchmark skipped with the reason.
+bool prepared(benchmark::State& state, const std::string& family, Points& points) {
+    if (prepare(family, points)) return true;
+    state.SkipWithError(("no " + family + " backend in this build").c_str());
+    return false;
+}
+
+// All points by single calls, and by one batch call.
+void single_pass(Points& p, std::vector<double>& f) {
+    std::int32_t n = slot;
+    for (std::size_t i = 0; i < point_count; ++i) evolvepdfm(&n, &p.x[i], &p.Q[i], &f[13 * i]);
+    benchmark::DoNotOptimize(f.data());
+    benchmark::ClobberMemory();
+}
+void batch_pass(const Points& p, std::vector<double>& f) {
+    std::int32_t n = slot;
+    kelvor_evolve_points(&n, point_count, p.x.data(), p.Q.data(), f.data());
+    benchmark::DoNotOptimize(f.data());
+    benchmark::ClobberMemory();
 }
 
 void per_point(benchmark::State& state) {
@@ -93,34 +90,17 @@ void per_point(benchmark::State& state) {
 
 void single_calls(benchmark::State& state, const std::string& family) {
     Points p;
-    if (!prepare(family, p)) {
-        state.SkipWithError(("no " + family + " backend in this build").c_str());
-        return;
-    }
+    if (!prepared(state, family, p)) return;
     std::vector<double> f(13 * point_count);
-    std::int32_t n = slot;
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < point_count; ++i)
-            evolvepdfm(&n, &p.x[i], &p.Q[i], &f[13 * i]);
-        benchmark::DoNotOptimize(f.data());
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state) single_pass(p, f);
     per_point(state);
 }
 
 void batch_call(benchmark::State& state, const std::string& family) {
     Points p;
-    if (!prepare(family, p)) {
-        state.SkipWithError(("no " + family + " backend in this build").c_str());
-        return;
-    }
+    if (!prepared(state, family, p)) return;
     std::vector<double> f(13 * point_count);
-    std::int32_t n = slot;
-    for (auto _ : state) {
-        kelvor_evolve_points(&n, point_count, p.x.data(), p.Q.data(), f.data());
-        benchmark::DoNotOptimize(f.data());
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state) batch_pass(p, f);
     per_point(state);
 }
 
@@ -128,24 +108,15 @@ void batch_call(benchmark::State& state, const std::string& family) {
 // machine's load falls on both alike: ns per point of each and their ratio.
 void paired(benchmark::State& state, const std::string& family) {
     Points p;
-    if (!prepare(family, p)) {
-        state.SkipWithError(("no " + family + " backend in this build").c_str());
-        return;
-    }
+    if (!prepared(state, family, p)) return;
     using clock = std::chrono::steady_clock;
     std::vector<double> f(13 * point_count);
-    std::int32_t n = slot;
     clock::duration single{}, batch{};
     for (auto _ : state) {
         const auto t0 = clock::now();
-        for (std::size_t i = 0; i < point_count; ++i)
-            evolvepdfm(&n, &p.x[i], &p.Q[i], &f[13 * i]);
-        benchmark::DoNotOptimize(f.data());
-        benchmark::ClobberMemory();
+        single_pass(p, f);
         const auto t1 = clock::now();
-        kelvor_evolve_points(&n, point_count, p.x.data(), p.Q.data(), f.data());
-        benchmark::DoNotOptimize(f.data());
-        benchmark::ClobberMemory();
+        batch_pass(p, f);
         batch += clock::now() - t1;
         single += t1 - t0;
     }

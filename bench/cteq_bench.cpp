@@ -5,18 +5,15 @@
 // the bytes of its table.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/support.hpp"
 #include "cteq/table.hpp"
 #include "cteq/gjr08.hpp"
 #include "kelvor/cteq.h"
@@ -30,9 +27,8 @@
 
 namespace {
 
-std::filesystem::path bench_dir() {
-    return std::filesystem::temp_directory_path() / ("kelvor-cteq-bench-" + std::to_string(getpid()));
-}
+namespace kb = kelvor::bench;
+using kb::Point;
 
 struct BenchSet {
     const char* family;
@@ -52,21 +48,11 @@ const std::string& path_of(const BenchSet& s) {
     static std::vector<std::pair<const BenchSet*, std::string>> written;
     for (const auto& [set, path] : written)
         if (set == &s) return path;
-    const auto dir = bench_dir();
-    if (written.empty()) {
-        std::filesystem::create_directories(dir);
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(bench_dir(), ec);
-        });
-    }
     kelvor::tools::SetOptions options;
     options.name = s.name;
     options.members = s.members;
     if (&s == &tiny_set) options.extra = {{"nxtop", "4"}, {"nttop", "3"}, {"nflmax", "0"}};
-    std::string path = (dir / (std::string(s.name) + ".set")).string();
-    if (!kelvor::tools::write_set(s.family, path, options)) std::abort();
-    written.emplace_back(&s, path);
+    written.emplace_back(&s, kb::write_set(s.family, std::string(s.name) + ".set", options));
     return written.back().second;
 }
 
@@ -74,79 +60,42 @@ const std::string& path_of(const BenchSet& s) {
 const BenchSet* held[4] = {};
 
 void load(int nset, const BenchSet& s) {
-    std::int32_t n = nset;
-    const std::string& p = path_of(s);
-    initpdfsetbynamem(&n, p.data(), p.size());
+    kb::load(nset, path_of(s));
     held[nset] = &s;
 }
 
 // The set in the slot, member 7 selected, that slot current.
 void prepare(int nset, const BenchSet& s) {
-    std::int32_t n = nset;
-    if (held[nset] != &s) {
-        load(nset, s);
-        std::int32_t mem = 7;
-        initpdfm(&n, &mem);
-    }
-    double x = 0.1, Q = 10.0, f[13];
-    evolvepdfm(&n, &x, &Q, f);
+    if (held[nset] != &s) load(nset, s);
+    kb::select(nset, 7);
 }
-
-struct Point {
-    double x, Q;
-};
 
 // Points even in ln x and ln Q inside the table's ranges.
-std::vector<Point> points(double xlo, double xhi, double qlo, double qhi) {
-    std::mt19937_64 rng(42);
-    std::uniform_real_distribution<double> lx(std::log(xlo), std::log(xhi)), lq(std::log(qlo), std::log(qhi));
-    std::vector<Point> p(4096);
-    for (Point& each : p) each = {std::exp(lx(rng)), std::exp(lq(rng))};
-    return p;
-}
 const std::vector<Point>& cteq_points() {
-    static const auto p = points(1e-5, 0.95, 1.5, 5e4);
+    static const auto p = kb::random_points(1e-5, 0.95, 1.5, 5e4);
     return p;
 }
 const std::vector<Point>& gjr_points() {
-    static const auto p = points(1e-8, 0.95, 1.0, 3000.0);
+    static const auto p = kb::random_points(1e-8, 0.95, 1.0, 3000.0);
     return p;
-}
-
-template <void (*Evolve)(double*, double*, double*)>
-void evolve_at(benchmark::State& state, const std::vector<Point>& p) {
-    double f[13];
-    std::size_t i = 0;
-    for (auto _ : state) {
-        Point pt = p[i++ & 4095];
-        Evolve(&pt.x, &pt.Q, f);
-        benchmark::DoNotOptimize(f);
-    }
 }
 
 void BM_cteq6evolve(benchmark::State& state) {
     prepare(1, cteq6_set);
-    evolve_at<cteq6evolve>(state, cteq_points());
+    kb::evolve_over<cteq6evolve>(state, cteq_points());
 }
 void BM_cteq65evolve(benchmark::State& state) {
     prepare(2, cteq65_set);
-    evolve_at<cteq65evolve>(state, cteq_points());
+    kb::evolve_over<cteq65evolve>(state, cteq_points());
 }
 void BM_gjrevolve(benchmark::State& state) {
     prepare(3, gjr08_set);
-    evolve_at<gjrevolve>(state, gjr_points());
+    kb::evolve_over<gjrevolve>(state, gjr_points());
 }
 // The same through the public slot interface (slot lookup and dispatch added).
 void BM_evolvepdfm_cteq6(benchmark::State& state) {
     prepare(1, cteq6_set);
-    std::int32_t n = 1;
-    double f[13];
-    std::size_t i = 0;
-    for (auto _ : state) {
-        Point pt = cteq_points()[i++ & 4095];
-        evolvepdfm(&n, &pt.x, &pt.Q, f);
-        benchmark::DoNotOptimize(f);
-    }
+    kb::evolvepdfm_over(state, 1, cteq_points());
 }
 BENCHMARK(BM_cteq6evolve);
 BENCHMARK(BM_cteq65evolve);
@@ -191,13 +140,11 @@ void gsl_over_cteq(benchmark::State& state, const kelvor::cteq::Table& t) {
     Splines sp(xs, ts, z);
     const double lambda = t.lambda;
     double out[8];
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const Point pt = cteq_points()[i++ & 4095];
+    kb::over_points(state, cteq_points(), [&](const Point& pt) {
         const double s = std::pow(pt.x, 0.3), tt = std::log(std::log(pt.Q / lambda));
         for (std::size_t k = 0; k < 8; ++k) out[k] = pt.x * gsl_spline2d_eval(sp.s[k], s, tt, sp.xa, sp.ya);
         benchmark::DoNotOptimize(out);
-    }
+    });
 }
 void BM_gsl_bicubic_cteq6_lattice(benchmark::State& state) {
     prepare(1, cteq6_set);
@@ -222,50 +169,35 @@ void BM_gsl_bicubic_gjr08_lattice(benchmark::State& state) {
     }
     Splines sp(xs, qs, z);
     double out[8];
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const Point pt = gjr_points()[i++ & 4095];
+    kb::over_points(state, gjr_points(), [&](const Point& pt) {
         const double q2 = pt.Q * pt.Q;
         for (std::size_t k = 0; k < 8; ++k) out[k] = gsl_spline2d_eval(sp.s[k], pt.x, q2, sp.xa, sp.ya);
         benchmark::DoNotOptimize(out);
-    }
+    });
 }
 BENCHMARK(BM_gsl_bicubic_cteq6_lattice);
 BENCHMARK(BM_gsl_bicubic_cteq65_lattice);
 BENCHMARK(BM_gsl_bicubic_gjr08_lattice);
 #endif
 
-long resident_bytes() {
-    long pages = 0, resident = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * sysconf(_SC_PAGESIZE);
-}
-
 // Loads of a set into slot 2 again and again. The first load of each format
 // into slot 3, which held a tiny set, shows the resident memory the slot
 // holds, beside the bytes of its table.
 template <const BenchSet& S>
 void BM_load(benchmark::State& state) {
-    const std::string& path = path_of(S);
-    const double file_bytes = double(std::filesystem::file_size(path));
     static long growth = -1;
     static double table_bytes = 0;
     if (growth < 0) {
         load(3, tiny_set);
         load(2, S);  // the reader's and the allocator's buffers warm
-        const long before = resident_bytes();
-        load(3, S);
-        growth = resident_bytes() - before;
+        growth = kb::resident_growth_of_load(3, path_of(S));
+        held[3] = &S;
         if (S.family == std::string("cteq6")) table_bytes = double(kelvor::cteq::cteq6_table(3)->bytes());
         else if (S.family == std::string("cteq65")) table_bytes = double(kelvor::cteq::cteq65_table(3)->bytes());
         else table_bytes = double(kelvor::cteq::gjr08_table_bytes(3));
     }
-    for (auto _ : state) load(2, S);
-    state.SetBytesProcessed(std::int64_t(file_bytes) * state.iterations());
-    state.counters["file_MB"] = file_bytes / 1e6;
+    kb::load_over(state, 2, path_of(S));
+    held[2] = &S;
     state.counters["table_MB"] = table_bytes / 1e6;
     state.counters["resident_MB_first_load"] = double(growth) / 1e6;
     state.counters["resident_over_table"] = double(growth) / table_bytes;

@@ -8,91 +8,32 @@
 // heragrid that heragridevolve replaces.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support.hpp"
 #include "kelvor/heragrid.h"
 #include "kelvor/hkn.h"
 #include "kelvor/kelvor.h"
-#include "tools/set_writer.hpp"
 
 namespace {
 
-struct BenchSet {
-    std::string path;
-    std::uintmax_t bytes = 0;
-};
+namespace kb = kelvor::bench;
+using kb::Point;
 
 struct BenchSets {
-    std::filesystem::path dir;
-    BenchSet hkn, heragrid;
-
-    BenchSets() {
-        dir = std::filesystem::temp_directory_path() /
-              ("kelvor-hkn-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        hkn = write("hkn", "HKNBENCH", 19);
-        heragrid = write("heragrid", "HERAGRID10BENCH", 20);
-    }
-    ~BenchSets() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    BenchSet write(const char* family, const char* name, int members) {
-        BenchSet s;
-        s.path = (dir / (std::string(family) + ".set")).string();
-        kelvor::tools::SetOptions options;
-        options.name = name;
-        options.members = members;
-        if (!kelvor::tools::write_set(family, s.path, options)) std::abort();
-        s.bytes = std::filesystem::file_size(s.path);
-        return s;
-    }
+    std::string hkn = kb::write_set("hkn", "hkn.set", "HKNBENCH", 19);
+    std::string heragrid = kb::write_set("heragrid", "heragrid.set", "HERAGRID10BENCH", 20);
 };
 
 const BenchSets& sets() {
     static const BenchSets s;
     return s;
-}
-
-void load(std::int32_t slot, const BenchSet& set) {
-    initpdfsetbynamem(&slot, set.path.c_str(), set.path.size());
-}
-
-void select(std::int32_t slot, std::int32_t member) {
-    initpdfm(&slot, &member);
-    double x = 0.1, Q = 10.0, f[13];
-    evolvepdfm(&slot, &x, &Q, f);  // makes the slot the current one
-}
-
-struct Point {
-    double x, Q;
-};
-
-// Points even in ln x and ln Q inside both lattices.
-std::vector<Point> random_points(double xmin, double xmax, double qmax) {
-    std::mt19937 rng(42);
-    std::uniform_real_distribution<double> lnx(std::log(xmin), std::log(xmax)),
-        lnq(0.0, std::log(qmax));
-    std::vector<Point> p(4096);
-    for (auto& pt : p) pt = {std::exp(lnx(rng)), std::exp(lnq(rng))};
-    return p;
-}
-
-long resident_bytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
 }
 
 // What the first load of each set into an empty slot added to resident memory.
@@ -102,16 +43,12 @@ long hkn_resident = 0, heragrid_resident = 0;
 void prepare(std::int32_t slot) {
     static const bool ready = [] {
         const BenchSets& s = sets();
-        long before = resident_bytes();
-        load(1, s.hkn);
-        hkn_resident = resident_bytes() - before;
-        before = resident_bytes();
-        load(2, s.heragrid);
-        heragrid_resident = resident_bytes() - before;
+        hkn_resident = kb::resident_growth_of_load(1, s.hkn);
+        heragrid_resident = kb::resident_growth_of_load(2, s.heragrid);
         return true;
     }();
     (void)ready;
-    select(slot, 7);
+    kb::select(slot, 7);
 }
 
 // ---- HKN --------------------------------------------------------------------
@@ -144,7 +81,7 @@ struct HistoricalHkn {
               17782.79, 31622.78, 56234.13, 100000.0, 177827.9,  316227.8, 562341.3,
               1000000.0, 4641589.0, 1e7,    4.641589e7, 1e8};
         for (double v : q2) lnq2.push_back(std::log(v));
-        std::ifstream in(sets().hkn.path);
+        std::ifstream in(sets().hkn);
         std::string line;
         while (std::getline(in, line) && line != "section") {
         }
@@ -193,34 +130,19 @@ struct HistoricalHkn {
 };
 
 const std::vector<Point>& hkn_points() {
-    static const auto p = random_points(1e-6, 0.9, 1e4);
+    static const auto p = kb::random_points(1e-6, 0.9, 1.0, 1e4);  // inside both lattices
     return p;
 }
 
 void BM_HknEvolvePdfm(benchmark::State& state) {
     prepare(1);
-    const auto& points = hkn_points();
-    std::int32_t slot = 1;
-    double f[13];
-    std::size_t n = 0;
-    for (auto _ : state) {
-        Point p = points[n++ & (points.size() - 1)];
-        evolvepdfm(&slot, &p.x, &p.Q, f);
-        benchmark::DoNotOptimize(f);
-    }
+    kb::evolvepdfm_over(state, 1, hkn_points());
 }
 BENCHMARK(BM_HknEvolvePdfm);
 
 void BM_HknEvolveDirect(benchmark::State& state) {
     prepare(1);
-    const auto& points = hkn_points();
-    double f[13];
-    std::size_t n = 0;
-    for (auto _ : state) {
-        Point p = points[n++ & (points.size() - 1)];
-        hknevolve(&p.x, &p.Q, f);
-        benchmark::DoNotOptimize(f);
-    }
+    kb::evolve_over<hknevolve>(state, hkn_points());
 }
 BENCHMARK(BM_HknEvolveDirect);
 
@@ -240,58 +162,35 @@ void BM_HknPeerHistoricalLayout(benchmark::State& state) {
                 return;
             }
     }
-    std::size_t n = 0;
-    for (auto _ : state) {
-        const Point p = points[n++ & (points.size() - 1)];
+    kb::over_points(state, points, [&](const Point& p) {
         historical.evolve(7, p.x, p.Q, f);
         benchmark::DoNotOptimize(f);
-    }
+    });
 }
 BENCHMARK(BM_HknPeerHistoricalLayout);
 
 void BM_HknAlphas(benchmark::State& state) {
     prepare(1);
-    const auto& points = hkn_points();
-    std::int32_t slot = 1;
-    std::size_t n = 0;
-    for (auto _ : state) {
-        Point p = points[n++ & (points.size() - 1)];
-        benchmark::DoNotOptimize(alphaspdfm(&slot, &p.Q));
-    }
+    kb::alphaspdfm_over(state, 1, hkn_points());
 }
 BENCHMARK(BM_HknAlphas);
 
 // ---- HERA grid ----------------------------------------------------------------
 
 const std::vector<Point>& hera_points() {
-    static const auto p = random_points(1e-6, 0.97, 1.4e4);
+    static const auto p = kb::random_points(1e-6, 0.97, 1.0, 1.4e4);
     return p;
 }
 
 void BM_HeraGridEvolvePdfm(benchmark::State& state) {
     prepare(2);
-    const auto& points = hera_points();
-    std::int32_t slot = 2;
-    double f[13];
-    std::size_t n = 0;
-    for (auto _ : state) {
-        Point p = points[n++ & (points.size() - 1)];
-        evolvepdfm(&slot, &p.x, &p.Q, f);
-        benchmark::DoNotOptimize(f);
-    }
+    kb::evolvepdfm_over(state, 2, hera_points());
 }
 BENCHMARK(BM_HeraGridEvolvePdfm);
 
 void BM_HeraGridEvolveDirect(benchmark::State& state) {
     prepare(2);
-    const auto& points = hera_points();
-    double f[13];
-    std::size_t n = 0;
-    for (auto _ : state) {
-        Point p = points[n++ & (points.size() - 1)];
-        heragridevolve(&p.x, &p.Q, f);
-        benchmark::DoNotOptimize(f);
-    }
+    kb::evolve_over<heragridevolve>(state, hera_points());
 }
 BENCHMARK(BM_HeraGridEvolveDirect);
 
@@ -313,25 +212,17 @@ void BM_HeraGridPeerEightFlavours(benchmark::State& state) {
     const auto& points = hera_points();
     std::vector<double> grid = hera_nodes();
     double v[8];
-    std::size_t n = 0;
-    for (auto _ : state) {
-        Point p = points[n++ & (points.size() - 1)];
+    kb::over_points(state, points, [&](Point& p) {
         double q2 = p.Q * p.Q;
         for (std::int32_t k = 0; k < 8; ++k) v[k] = heragrid(&p.x, &q2, grid.data(), &k);
         benchmark::DoNotOptimize(v);
-    }
+    });
 }
 BENCHMARK(BM_HeraGridPeerEightFlavours);
 
 void BM_HeraGridAlphas(benchmark::State& state) {
     prepare(2);
-    const auto& points = hera_points();
-    std::int32_t slot = 2;
-    std::size_t n = 0;
-    for (auto _ : state) {
-        Point p = points[n++ & (points.size() - 1)];
-        benchmark::DoNotOptimize(alphaspdfm(&slot, &p.Q));
-    }
+    kb::alphaspdfm_over(state, 2, hera_points());
 }
 BENCHMARK(BM_HeraGridAlphas);
 
@@ -339,11 +230,9 @@ BENCHMARK(BM_HeraGridAlphas);
 
 // Loads the set into slot 3 again and again; resident memory per set is
 // what its first load into an empty slot added.
-void load_benchmark(benchmark::State& state, const BenchSet& set, const long& resident) {
+void load_benchmark(benchmark::State& state, const std::string& path, const long& resident) {
     prepare(1);
-    for (auto _ : state) load(3, set);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * set.bytes));
-    state.counters["file_MB"] = static_cast<double>(set.bytes) / 1e6;
+    kb::load_over(state, 3, path);
     state.counters["resident_MB_per_set"] = static_cast<double>(resident) / 1e6;
 }
 

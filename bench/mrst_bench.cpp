@@ -8,17 +8,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "bench/support.hpp"
 #include "kelvor/kelvor.h"
 #include "kelvor/mrst.h"
 #include "mrst/mrst.hpp"
 #include "mrst/mrst2006.hpp"
-#include "tools/set_writer.hpp"
 
 #ifdef KELVOR_BENCH_WITH_GSL
 #include <gsl/gsl_errno.h>
@@ -31,46 +28,16 @@ namespace {
 namespace m6 = kelvor::mrst2006;
 namespace g = kelvor::mrst::grid;
 
-std::filesystem::path bench_dir() {
-    return std::filesystem::temp_directory_path() / ("kelvor-mrst-bench-" + std::to_string(getpid()));
-}
+namespace kb = kelvor::bench;
+using kb::Point;
 
-// A 31-member set of the family, written once into a directory removed at exit.
+// A 31-member set of the family, written once into the run's set directory.
 const std::string& set_path(const std::string& family) {
     static std::vector<std::pair<std::string, std::string>> written;
     for (const auto& [f, p] : written)
         if (f == family) return p;
-    static const bool cleanup = [] {
-        std::filesystem::create_directories(bench_dir());
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(bench_dir(), ec);
-        });
-        return true;
-    }();
-    (void)cleanup;
-    kelvor::tools::SetOptions options;
-    options.members = 30;
-    options.name = "bench-" + family;
-    const std::string path = (bench_dir() / (family + ".QXgrid")).string();
-    if (!kelvor::tools::write_set(family, path, options)) std::abort();
-    written.emplace_back(family, path);
+    written.emplace_back(family, kb::write_set(family, family + ".QXgrid", "bench-" + family, 30));
     return written.back().second;
-}
-
-void load(int nset, const std::string& family) {
-    std::int32_t n = nset;
-    const std::string& path = set_path(family);
-    initpdfsetbynamem(&n, path.data(), path.size());
-}
-
-long resident_bytes() {
-    long pages = 0, resident = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * sysconf(_SC_PAGESIZE);
 }
 
 std::size_t store_bytes(const std::string& family, int nset) {
@@ -88,9 +55,7 @@ FirstLoad first_load(int nset, const std::string& family) {
     set_path(family);  // written before measuring
     FirstLoad r;
     r.before = double(store_bytes(family, nset));
-    const long before = resident_bytes();
-    load(nset, family);
-    r.resident = double(resident_bytes() - before);
+    r.resident = double(kb::resident_growth_of_load(nset, set_path(family)));
     r.coefficients = double(store_bytes(family, nset));
     return r;
 }
@@ -108,9 +73,7 @@ const Loads& ensure_loaded(int nset = 1) {
         l.mrstqed = first_load(3, "mrstqed");
         return l;
     }();
-    std::int32_t n = nset;
-    double x = 0.1, Q = 10, f[13];
-    evolvepdfm(&n, &x, &Q, f);
+    kb::make_current(nset);
     return loads;
 }
 
@@ -130,62 +93,34 @@ void BM_memory_of_a_loaded_slot(benchmark::State& state) {
 }
 BENCHMARK(BM_memory_of_a_loaded_slot)->Iterations(1);
 
-struct Point {
-    double x, Q;
-};
-
 // Random points even in log x and log Q^2 inside a lattice.
-std::vector<Point> points(double x_lo, double q2_lo, double q2_hi) {
-    std::mt19937_64 random(42);
-    std::uniform_real_distribution<double> lx(std::log(x_lo), 0.0), lq(std::log(q2_lo), std::log(q2_hi));
-    std::vector<Point> p(4096);
-    for (Point& each : p) each = {std::exp(lx(random)), std::sqrt(std::exp(lq(random)))};
-    return p;
-}
 const std::vector<Point>& points_2006() {
-    static const auto p = points(1e-6, 1.0, 1e9);
+    static const auto p = kb::random_points(1e-6, 1.0, 1.0, std::sqrt(1e9));
     return p;
 }
 const std::vector<Point>& points_49() {
-    static const auto p = points(1e-5, 1.25, 1e7);
+    static const auto p = kb::random_points(1e-5, 1.0, std::sqrt(1.25), std::sqrt(1e7));
     return p;
 }
 
 void BM_mrst2006evolve(benchmark::State& state) {
     ensure_loaded(1);
-    const auto& p = points_2006();
-    double f[13];
-    std::size_t i = 0;
-    for (auto _ : state) {
-        Point pt = p[i++ & 4095];
-        mrst2006evolve(&pt.x, &pt.Q, f);
-        benchmark::DoNotOptimize(f);
-    }
+    kb::evolve_over<mrst2006evolve>(state, points_2006());
 }
 
 void BM_mrstevolve(benchmark::State& state) {
     ensure_loaded(2);
-    const auto& p = points_49();
-    double f[13];
-    std::size_t i = 0;
-    for (auto _ : state) {
-        Point pt = p[i++ & 4095];
-        mrstevolve(&pt.x, &pt.Q, f);
-        benchmark::DoNotOptimize(f);
-    }
+    kb::evolve_over<mrstevolve>(state, points_49());
 }
 
 void BM_mrstqedevolve(benchmark::State& state) {
     ensure_loaded(3);
-    const auto& p = points_49();
     double f[13], photon;
-    std::size_t i = 0;
-    for (auto _ : state) {
-        Point pt = p[i++ & 4095];
+    kb::over_points(state, points_49(), [&](Point& pt) {
         mrstqedevolve(&pt.x, &pt.Q, f, &photon);
         benchmark::DoNotOptimize(f);
         benchmark::DoNotOptimize(photon);
-    }
+    });
 }
 
 #ifdef KELVOR_BENCH_WITH_GSL
@@ -230,17 +165,14 @@ void BM_gsl_bicubic_mrst2006(benchmark::State& state) {
     const auto& a = m6::axes();
     const GslLattice main(axis(a.xxl), axis(a.qql), 7, smooth), charm(axis(a.xxl), axis(a.qqlc), 1, smooth),
         bottom(axis(a.xxl), axis(a.qqlb), 1, smooth);
-    const auto& p = points_2006();
     double out[9];
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const Point pt = p[i++ & 4095];
+    kb::over_points(state, points_2006(), [&](const Point& pt) {
         const double q2 = pt.Q * pt.Q, x = std::log10(pt.x), y = std::log10(q2);
         main.eval(x, y, out);
         if (q2 >= m6::mc2) charm.eval(x, y, out + 7);
         if (q2 >= m6::mb2) bottom.eval(x, y, out + 8);
         benchmark::DoNotOptimize(out);
-    }
+    });
 }
 
 // MRST (six densities) and MRST QED (seven) on the main lattice, charm and
@@ -250,17 +182,14 @@ void gsl_49(benchmark::State& state, int densities) {
     const auto& a = g::axes();
     const GslLattice main(axis(a.xxl), axis(a.qql), densities, smooth), charm(axis(a.xxl), axis(a.qqlc), 1, smooth),
         bottom(axis(a.xxl), axis(a.qqlb), 1, smooth);
-    const auto& p = points_49();
     double out[9];
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const Point pt = p[i++ & 4095];
+    kb::over_points(state, points_49(), [&](const Point& pt) {
         const double q2 = pt.Q * pt.Q, x = std::log(pt.x), y = std::log(q2);
         main.eval(x, y, out);
         if (q2 > g::emc2) charm.eval(x, y, out + 7);
         if (q2 > g::emb2) bottom.eval(x, y, out + 8);
         benchmark::DoNotOptimize(out);
-    }
+    });
 }
 void BM_gsl_bicubic_mrst(benchmark::State& state) { gsl_49(state, 6); }
 void BM_gsl_bicubic_mrstqed(benchmark::State& state) { gsl_49(state, 7); }
@@ -272,11 +201,7 @@ BENCHMARK(BM_gsl_bicubic_mrstqed);
 // Loading the 31-member set into slot 2 (time and MB/s wall-clock).
 void load_bench(benchmark::State& state, const std::string& family) {
     ensure_loaded();
-    const std::string& path = set_path(family);
-    const double file_bytes = double(std::filesystem::file_size(path));
-    for (auto _ : state) load(2, family);
-    state.SetBytesProcessed(std::int64_t(file_bytes) * state.iterations());
-    state.counters["file_MB"] = file_bytes / 1e6;
+    kb::load_over(state, 2, set_path(family));
     state.counters["coefficient_MB"] = double(store_bytes(family, 2)) / 1e6;
 }
 void BM_mrst2006read_31_members(benchmark::State& state) { load_bench(state, "mrst2006"); }

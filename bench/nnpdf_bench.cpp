@@ -9,18 +9,16 @@
 // operation alone over a section already in memory.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support.hpp"
 #include "frame/reader.hpp"
 #include "kelvor/kelvor.h"
 #include "kelvor/nnpdf.h"
@@ -32,72 +30,33 @@ namespace {
 
 namespace n = kelvor::nnpdf;
 
-std::filesystem::path bench_dir() {
-    return std::filesystem::temp_directory_path() /
-           ("kelvor-nnpdf-bench-" + std::to_string(getpid()));
-}
+namespace kb = kelvor::bench;
+using kb::load;
+using kb::make_current;
 
-// A set of the family with nrep replicas, written once into a temporary
-// directory removed at exit.
+// A set of the family with nrep replicas, written once into the run's set
+// directory.
 const std::string& set_path(const std::string& family, int nrep) {
     static std::map<std::string, std::string> paths;
     const std::string key = family + "-" + std::to_string(nrep);
     auto it = paths.find(key);
     if (it != paths.end()) return it->second;
-    const auto dir = bench_dir();
-    if (paths.empty()) {
-        std::filesystem::create_directories(dir);
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(bench_dir(), ec);
-        });
-    }
-    const std::string p = (dir / (key + ".QXgrid")).string();
-    kelvor::tools::SetOptions options;
-    options.members = nrep;
-    options.name = key;
-    if (!kelvor::tools::write_set(family, p, options)) std::abort();
-    return paths.emplace(key, p).first->second;
+    return paths.emplace(key, kb::write_set(family, key + ".QXgrid", key, nrep)).first->second;
 }
 
 // An NNPDF 1.x set without grids (NREP = -1).
 const std::string& empty_set() {
     static const std::string path = [] {
-        const std::string p = (bench_dir() / "empty.QXgrid").string();
-        set_path("nnpdf10", 0);  // makes the directory
         kelvor::tools::SetOptions options;
         options.extra["nrep"] = "-1";
-        if (!kelvor::tools::write_set("nnpdf10", p, options)) std::abort();
-        return p;
+        return kb::write_set("nnpdf10", "empty.QXgrid", options);
     }();
     return path;
 }
 
-void load(int nset, const std::string& path) {
-    std::int32_t s = nset;
-    initpdfsetbynamem(&s, path.data(), path.size());
-}
-
-// Makes slot nset (holding a set) current with member 0.
-void make_current(int nset) {
-    double x = 0.1, Q = 10, f[13];
-    std::int32_t s = nset;
-    evolvepdfm(&s, &x, &Q, f);
-}
-
-struct Point {
-    double x, Q;
-};
-
 // Random points even in ln x (xmin..1) and ln Q^2 (2..1e8), inside the
 // lattice and the core's limits.
-std::vector<Point> points(double xmin) {
-    std::mt19937_64 random(42);
-    std::uniform_real_distribution<double> lx(std::log(xmin), 0.0), lq(std::log(2.0), std::log(1e8));
-    std::vector<Point> p(4096);
-    for (Point& each : p) each = {std::exp(lx(random)), std::sqrt(std::exp(lq(random)))};
-    return p;
-}
+std::vector<kb::Point> points(double xmin) { return kb::random_points(xmin, 1.0, std::sqrt(2.0), 1e4); }
 
 // Slot 1 holds the NNPDF 1.x set, slot 2 the NNPDF 2.0 set, 100 replicas each.
 void ensure_loaded() {
@@ -114,14 +73,11 @@ using Evolve = void (*)(double*, double*, double*);
 void evolve_at(benchmark::State& state, int nset, double xmin, Evolve evolve) {
     ensure_loaded();
     make_current(nset);
-    const auto p = points(xmin);
     double f[13];
-    std::size_t i = 0;
-    for (auto _ : state) {
-        Point pt = p[i++ & 4095];
+    kb::over_points(state, points(xmin), [&](kb::Point& pt) {
         evolve(&pt.x, &pt.Q, f);
         benchmark::DoNotOptimize(f);
-    }
+    });
 }
 
 void BM_nnpdfintevolve(benchmark::State& state) { evolve_at(state, 1, 1e-5, nnpdfintevolve); }
@@ -168,15 +124,6 @@ void BM_nnpdfint20evolve_as_written(benchmark::State& state) {
     evolve_at(state, 2, 1e-9, as_written_20);
 }
 
-long resident_bytes() {
-    long pages = 0, resident = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * sysconf(_SC_PAGESIZE);
-}
-
 // Seconds gfortran's list-directed READ takes over the section, or -1.
 double fortran_seconds(const std::string& path, int x_nodes) {
 #ifdef KELVOR_NNPDF_LIST_READ
@@ -200,15 +147,11 @@ double fortran_seconds(const std::string& path, int x_nodes) {
 // them, gfortran's list-directed READ of the same section (one run).
 void load_set(benchmark::State& state, const std::string& family, int nrep, int x_nodes) {
     const std::string& path = set_path(family, nrep);
-    const double file_bytes = double(std::filesystem::file_size(path));
+    const double file_bytes = double(std::filesystem::file_size(path));  // for the peer's MB/s
     const double grid_bytes = double(nrep + 1) * x_nodes * 50 * 13 * 8;
     load(3, empty_set());  // the slot then holds no grids
-    const long before = resident_bytes();
-    load(3, path);
-    const double growth = double(resident_bytes() - before);
-    for (auto _ : state) load(3, path);
-    state.SetBytesProcessed(std::int64_t(file_bytes) * state.iterations());
-    state.counters["file_MB"] = file_bytes / 1e6;
+    const double growth = double(kb::resident_growth_of_load(3, path));
+    kb::load_over(state, 3, path);
     state.counters["grid_bytes"] = grid_bytes;
     state.counters["slot_bytes"] = double(n::grid_store.get(3)->grid.bytes());
     state.counters["resident_growth_first_load"] = growth;

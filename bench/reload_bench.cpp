@@ -5,52 +5,21 @@
 // their ratio (the target is at most 1.2).
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "kelvor/kelvor.h"
-#include "tools/set_writer.hpp"
+#include "bench/support.hpp"
 
 namespace {
 
-std::filesystem::path bench_dir() {
-    return std::filesystem::temp_directory_path() /
-           ("kelvor-reload-bench-" + std::to_string(getpid()));
-}
+namespace kb = kelvor::bench;
 
 std::string written_set(int nmem) {
-    const auto dir = bench_dir();
-    std::filesystem::create_directories(dir);
-    static const bool cleanup = [] {
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(bench_dir(), ec);
-        });
-        return true;
-    }();
-    (void)cleanup;
-    const std::string path = (dir / ("reload" + std::to_string(nmem) + ".QXgrid")).string();
     kelvor::tools::SetOptions options;
     options.members = nmem;
-    if (!kelvor::tools::write_set("mstw", path, options)) std::abort();
-    return path;
+    return kb::write_set("mstw", "reload" + std::to_string(nmem) + ".QXgrid", options);
 }
 
-double resident_mb() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1e6;
-}
-
-void load(int slot, const std::string& path) {
-    std::int32_t n = slot;
-    initpdfsetbynamem(&n, path.data(), path.size());
-}
+double resident_mb() { return static_cast<double>(kb::resident_bytes()) / 1e6; }
 
 // range(0): nmem; range(1): the slot (each size its own, so that the other
 // size's set stays out of the measurement).
@@ -61,9 +30,9 @@ void BM_ResidentAfterFiftyReloads(benchmark::State& state) {
     double one = 0, fifty = 0;
     for (auto _ : state) {
         const double before = resident_mb();
-        load(slot, path);
+        kb::load(slot, path);
         one = resident_mb() - before;
-        for (int k = 1; k < 50; ++k) load(slot, path);
+        for (int k = 1; k < 50; ++k) kb::load(slot, path);
         fifty = resident_mb() - before;
     }
     state.counters["one_set_MB"] = one;

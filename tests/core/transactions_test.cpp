@@ -30,26 +30,6 @@ std::string written_set(const TempDir& dir, const std::string& family, const std
     return path;
 }
 
-std::string text_of(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The text with the n-th occurrence (from 0) of `line_start` continued by
-// `replacement` up to the line's end.
-std::string replace_line(std::string text, const std::string& line_start, int n,
-                         const std::string& replacement) {
-    std::size_t at = 0;
-    for (int k = 0; k <= n; ++k) {
-        at = text.find(line_start, k == 0 ? 0 : at + 1);
-        if (at == std::string::npos) ADD_FAILURE() << "no " << line_start;
-    }
-    const std::size_t value = at + line_start.size();
-    return text.replace(value, text.find('\n', value) - value, replacement);
-}
-
 // Everything a caller can see of a slot.
 struct SlotView {
     std::vector<double> densities;

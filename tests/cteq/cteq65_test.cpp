@@ -218,23 +218,14 @@ TEST(Cteq65Evolve, AtXOneEveryVariantGivesZeros) {
     }
 }
 
-bool exited_with_failure(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
-
 TEST(Cteq65ReadDeathTest, AReadingFailureInAMemberBlockNamesTheFileAndLine) {
     testing::TempDir dir;
     HandTable t = wide_table("cteq65s", [](int, int, int, int) { return 1.0; });
     t.nmem = 2;
-    std::vector<std::string> lines = lines_of(hand_table_text(t));
+    std::vector<std::string> lines = testing::split_lines(hand_table_text(t));
     lines.resize(lines.size() - 3);
-    std::string text;
-    for (const auto& l : lines) text += l + "\n";
-    const std::string path = dir.write("short.set", text);
-    EXPECT_EXIT(
-        {
-            frame::set_output(stderr);
-            testing::load_set(1, path);
-        },
-        exited_with_failure, path + ":[0-9]+: expected a real for item [0-9]+ of [0-9]+, found end of file");
+    const std::string path = dir.write("short.set", testing::joined(lines));
+    testing::expect_load_fails(path, path + ":[0-9]+: expected a real for item [0-9]+ of [0-9]+, found end of file");
 }
 
 }  // namespace

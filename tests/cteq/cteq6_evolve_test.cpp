@@ -240,7 +240,7 @@ TEST(Cteq6Evolve, StopsWithTheMessageOfEachCheck) {
         testing::StopsThrow throws;
         testing::CapturedOutput out;
         EXPECT_THROW(c.call(), frame::Stopped);
-        const auto lines = lines_of(out.text());
+        const auto lines = testing::split_lines(out.text());
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), c.message);
     }

@@ -16,7 +16,7 @@
 namespace kelvor::cteqtest {
 namespace {
 
-bool exited_with_failure(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
+using testing::joined;
 
 // The smallest table the format allows: four x and four t nodes.
 HandTable minimal_table(int nmem = 0) {
@@ -27,12 +27,6 @@ HandTable minimal_table(int nmem = 0) {
     t.t_nodes = {1.3, 10.0, 100.0, 1000.0};
     t.value = [](int m, int k, int ix, int it) { return 1.0 + m + k + ix + it; };
     return t;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\n";
-    return s;
 }
 
 // The line number (from 1) of the first line equal to text.
@@ -96,7 +90,7 @@ TEST(Cteq6Read, HoldsFortyErrorMembersAndRefusesMore) {
 
 TEST(Cteq6ReadDeathTest, ReadingFailuresNameTheFileLineAndItem) {
     testing::TempDir dir;
-    const std::vector<std::string> good = lines_of(hand_table_text(minimal_table(1)));
+    const std::vector<std::string> good = testing::split_lines(hand_table_text(minimal_table(1)));
     const int member0 = line_of(good, "member 0");
     const int member1 = line_of(good, "member 1");
     ASSERT_GT(member0, 0);
@@ -140,12 +134,7 @@ TEST(Cteq6ReadDeathTest, ReadingFailuresNameTheFileLineAndItem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.write("broken.cteq6", joined(c.lines));
-        EXPECT_EXIT(
-            {
-                frame::set_output(stderr);
-                testing::load_set(1, path);
-            },
-            exited_with_failure, path + ":" + c.where + ": expected .*, found " + c.found);
+        testing::expect_load_fails(path, path + ":" + c.where + ": expected .*, found " + c.found);
     }
 }
 
@@ -203,7 +192,7 @@ TEST(Cteq6Read, AMemberBlockEndedByASlashLeavesZerosBehindIt) {
     testing::select_member(1, 1);
     ASSERT_NEAR(at(evolve(1, 0.1, 10.0), 0), 0.5, 1e-12);  // on a node
 
-    std::vector<std::string> lines = lines_of(hand_table_text(full));
+    std::vector<std::string> lines = testing::split_lines(hand_table_text(full));
     const int member1 = line_of(lines, "member 1");
     lines[static_cast<std::size_t>(member1 + 1)] = " 5 /";  // one value, then the statement ends
     testing::load_set(1, dir.write("slash.cteq6", joined(lines)));

@@ -15,19 +15,6 @@
 
 namespace kelvor::cteqtest {
 
-Densities evolve(int slot, double x, double Q) {
-    Densities f;
-    f.fill(-12345.0);  // every entry must be written
-    std::int32_t n = slot;
-    evolvepdfm(&n, &x, &Q, f.data());
-    return f;
-}
-
-double alphas(int slot, double Q) {
-    std::int32_t n = slot;
-    return alphaspdfm(&n, &Q);
-}
-
 std::string write_model_set(const testing::TempDir& dir, const std::string& file,
                             const std::string& family, int members, const Options& extra,
                             const std::string& name, int order_alphas) {
@@ -36,9 +23,7 @@ std::string write_model_set(const testing::TempDir& dir, const std::string& file
     options.members = members;
     options.order_alphas = order_alphas;
     for (const auto& [k, v] : extra) options.extra[k] = v;
-    const std::string path = dir.file(file);
-    EXPECT_TRUE(tools::write_set(family, path, options)) << path;
-    return path;
+    return testing::write_model_set(dir, family, file, options);
 }
 
 int top_column(const std::string& key) {
@@ -275,30 +260,9 @@ double plain_value(const ParsedTable& t, int member, int code, double x, double 
     return four_point(t.t.data() + jq, tt, v[0], v[1], v[2], v[3]);
 }
 
-void expect_in_fresh_process(const std::function<std::string()>& body) {
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            const std::string problems = body();
-            std::fputs(problems.c_str(), stderr);
-            std::fflush(stderr);
-            std::_Exit(problems.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
 int count_of(const std::string& text, const std::string& line) {
     int n = 0;
-    for (const auto& l : lines_of(text)) n += l == line ? 1 : 0;
+    for (const auto& l : testing::split_lines(text)) n += l == line ? 1 : 0;
     return n;
 }
 

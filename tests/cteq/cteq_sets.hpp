@@ -15,11 +15,10 @@
 namespace kelvor::cteqtest {
 
 using Densities = std::array<double, 13>;  // flavours -6..6
-inline double at(const Densities& f, int flavour) { return f[static_cast<std::size_t>(flavour + 6)]; }
+using testing::at, testing::alphas;
 
 // Through the public slot interface.
-Densities evolve(int slot, double x, double Q);
-double alphas(int slot, double Q);
+inline Densities evolve(int slot, double x, double Q) { return testing::xf(slot, x, Q); }
 
 using Options = std::vector<std::pair<std::string, std::string>>;
 
@@ -64,13 +63,8 @@ ParsedTable parse_cteq_file(const std::string& path, const std::string& key);
 // (before clipping at 0).
 double plain_value(const ParsedTable& t, int member, int code, double x, double Q, int own_below);
 
-// The lines a fresh process of the test program prints; body runs there (the
-// test program started again, so every process-wide counter and flag is at
-// its start) and returns "" if all it checked holds, else what failed.
-void expect_in_fresh_process(const std::function<std::string()>& body);
+using testing::expect_in_fresh_process;
 
-// The lines of text, each with its line end.
-std::vector<std::string> lines_of(const std::string& text);
 int count_of(const std::string& text, const std::string& line);
 
 }  // namespace kelvor::cteqtest

@@ -337,8 +337,6 @@ TEST(Gjr08Read, HoldsAsManyMembersAsTheSetHas) {
     EXPECT_DOUBLE_EQ(at(evolve(1, 0.01, 10.0), 0), 28.0);
 }
 
-bool exited_with_failure(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
-
 TEST(Gjr08ReadDeathTest, RefusesANegativeMemberCountAndReportsReadingFailures) {
     testing::TempDir dir;
     {
@@ -352,12 +350,7 @@ TEST(Gjr08ReadDeathTest, RefusesANegativeMemberCountAndReportsReadingFailures) {
     for (int i = 0; i < 100; ++i) text += " 1 2 3 4 5 6 7 8 0.1\n";
     text += " 1 2 3 4 x 6 7 8 0.1\n";
     const std::string path = dir.write("bad.set", text);
-    EXPECT_EXIT(
-        {
-            frame::set_output(stderr);
-            testing::load_set(1, path);
-        },
-        exited_with_failure, path + ":106: expected a real for item 5 of 9, found 'x'");
+    testing::expect_load_fails(path, path + ":106: expected a real for item 5 of 9, found 'x'");
 }
 
 }  // namespace

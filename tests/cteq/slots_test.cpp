@@ -96,7 +96,7 @@ std::string truncated(const std::string& path, std::size_t drop_lines) {
         char buf[1 << 16];
         for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
         std::fclose(f);
-        lines = lines_of(text);
+        lines = testing::split_lines(text);
     }
     lines.resize(lines.size() - drop_lines);
     std::string out;

@@ -1205,14 +1205,6 @@ std::string ours(const std::vector<Statement>& c, const std::string& data) {
     return out;
 }
 
-std::vector<std::string> lines_of(const std::string& s) {
-    std::vector<std::string> v;
-    std::stringstream in(s);
-    std::string l;
-    while (std::getline(in, l)) v.push_back(l);
-    return v;
-}
-
 // The reference program, built at build time when CMake found gfortran.
 #ifdef KELVOR_READER_REFERENCE
 constexpr const char* reference_program = KELVOR_READER_REFERENCE;
@@ -1251,7 +1243,7 @@ TEST(ReaderDifferential, MatchesGfortran) {
     EXPECT_EQ(status, 0) << "the reference program failed:\n" << ref.substr(ref.size() > 2000 ? ref.size() - 2000 : 0);
 
     const std::string mine = ours(c, data);
-    const auto a = lines_of(ref), b = lines_of(mine);
+    const auto a = kelvor::testing::split_lines(ref), b = kelvor::testing::split_lines(mine);
     std::size_t stmt = 0;
     int mismatches = 0;
     for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {

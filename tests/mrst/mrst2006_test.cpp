@@ -455,7 +455,7 @@ TEST_F(Mrst2006, SlotsHoldDifferentSetsSideBySide) {
 
 TEST_F(Mrst2006, ReadsThirtyOneMembersWhateverNmemSays) {
     const std::string path = write_family_set(*dir_, "mrst2006", "nmem3", 3);
-    EXPECT_EQ(lines_of(path).size(), section_start(lines_of(path)) + 1 + 31 * 3024);
+    EXPECT_EQ(lines_of(path).size(), section_index(lines_of(path)) + 1 + 31 * 3024);
     load_set(2, path);
     EXPECT_EQ(NAME.nmem[1], 3);
     EXPECT_EQ(mrst2006::slot_store(2)->cells.size(), 31 * mrst2006::member_cells);
@@ -484,7 +484,7 @@ TEST_F(Mrst2006, AFailedLoadOrSelectionChangesNothing) {
 
     std::vector<std::string> lines = lines_of(*path_);
     lines.resize(lines.size() - 5000);
-    lines[section_start(lines)] = " 40 0";
+    lines[section_index(lines)] = " 40 0";
     const std::string truncated = write_lines(*dir_, "truncated.QXgrid", lines);
     {
         StopsThrow stops;
@@ -496,7 +496,7 @@ TEST_F(Mrst2006, AFailedLoadOrSelectionChangesNothing) {
 
     // a set whose nmem exceeds the members held: the selection past 30 stops
     lines = lines_of(*path_);
-    lines[section_start(lines)] = " 40 0";
+    lines[section_index(lines)] = " 40 0";
     load_set(3, write_lines(*dir_, "forty.QXgrid", lines));
     {
         StopsThrow stops;
@@ -518,7 +518,7 @@ TEST_F(Mrst2006, AFailedLoadOrSelectionChangesNothing) {
 
 TEST_F(Mrst2006, StopsOnReadingFailuresWithFileAndLine) {
     std::vector<std::string> lines = lines_of(*path_);
-    const std::size_t first = section_start(lines) + 1;
+    const std::size_t first = section_index(lines) + 1;
     lines[first + 700].replace(13, 13, "  0.1234x+01");
     const std::string bad = write_lines(*dir_, "bad_field.QXgrid", lines);
     KELVOR_EXPECT_STOP(load_set(2, bad), "bad_field.QXgrid:" + std::to_string(first + 701) + ": expected");

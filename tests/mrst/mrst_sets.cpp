@@ -33,20 +33,13 @@ double opaque(double v) {
     return at_run_time;
 }
 
-std::vector<std::string> lines_of(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-}
-
 std::string write_lines(const TempDir& dir, const std::string& name, const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& l : lines) text += l + "\n";
     return dir.write(name, text);
 }
 
-std::size_t section_start(const std::vector<std::string>& lines) {
+std::size_t section_index(const std::vector<std::string>& lines) {
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (lines[i] == "section") return i + 1;
     throw std::runtime_error("no section line");
@@ -55,7 +48,7 @@ std::size_t section_start(const std::vector<std::string>& lines) {
 std::vector<std::vector<std::vector<double>>> section_fields(const std::string& path, int members,
                                                              int lines_per_member, int fields, int width) {
     const std::vector<std::string> lines = lines_of(path);
-    std::size_t at = section_start(lines) + 1;
+    std::size_t at = section_index(lines) + 1;
     std::vector<std::vector<std::vector<double>>> out(static_cast<std::size_t>(members));
     for (auto& member : out)
         for (int l = 0; l < lines_per_member; ++l, ++at) {

@@ -35,11 +35,10 @@ double opaque(double v);
 std::vector<std::vector<std::vector<double>>> section_fields(const std::string& path, int members,
                                                              int lines_per_member, int fields, int width);
 
-// The lines of a file, and a file from lines.
-std::vector<std::string> lines_of(const std::string& path);
+// A file from lines.
 std::string write_lines(const TempDir& dir, const std::string& name, const std::vector<std::string>& lines);
 // The index of the "nmem ndef" line.
-std::size_t section_start(const std::vector<std::string>& lines);
+std::size_t section_index(const std::vector<std::string>& lines);
 
 // A Q whose square, as evolve forms it, is exactly q2, or the nearest Q whose
 // square lies on the requested side (-1 below, +1 above, 0 exactly); 0 if

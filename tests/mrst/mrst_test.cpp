@@ -385,7 +385,7 @@ TEST_P(MrstFamily, ForwardsAlfaToTheCoresService) {
 
 TEST_P(MrstFamily, RefusesMemberCountsOutsideZeroToThirty) {
     std::vector<std::string> lines = lines_of((*loaded_)[GetParam().key].path);
-    const std::size_t first = section_start(lines);
+    const std::size_t first = section_index(lines);
     const std::string read = std::string(GetParam().key) + "read";
     for (const char* count : {" 31 0", " -1 0"}) {
         lines[first] = count;
@@ -397,7 +397,7 @@ TEST_P(MrstFamily, RefusesMemberCountsOutsideZeroToThirty) {
 
 TEST_P(MrstFamily, StopsOnReadingFailuresWithFileAndLine) {
     std::vector<std::string> lines = lines_of((*loaded_)[GetParam().key].path);
-    const std::size_t first = section_start(lines) + 1;
+    const std::size_t first = section_index(lines) + 1;
     lines[first + 300].replace(10, 10, "   0.1x345");
     KELVOR_EXPECT_STOP(load_set(2, write_lines(*dir_, "bad.QXgrid", lines)),
                        "bad.QXgrid:" + std::to_string(first + 301) + ": expected");

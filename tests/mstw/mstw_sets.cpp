@@ -40,11 +40,6 @@ Densities evolve(int nset, double x, double Q) {
     return d;
 }
 
-double alphas(int nset, double Q) {
-    std::int32_t n = nset;
-    return alphaspdfm(&n, &Q);
-}
-
 void messages_to_stderr() { frame::set_output(stderr); }
 
 }  // namespace kelvor::testing

@@ -31,7 +31,6 @@ struct Densities {
     double operator()(int flavour) const { return f[flavour + 6]; }
 };
 Densities evolve(int nset, double x, double Q);
-double alphas(int nset, double Q);
 
 // Points the library's messages at standard error, where death tests look.
 void messages_to_stderr();

@@ -108,9 +108,7 @@ std::string write_model_set(const testing::TempDir& dir, const std::string& file
     options.name = file;
     options.members = members;
     for (const auto& [k, v] : extra) options.extra[k] = v;
-    const std::string path = dir.file(file);
-    EXPECT_TRUE(tools::write_set(family, path, options)) << path;
-    return path;
+    return testing::write_model_set(dir, family, file, options);
 }
 
 Parsed parse_section(const std::string& path, Kind kind) {
@@ -139,23 +137,6 @@ Parsed parse_section(const std::string& path, Kind kind) {
     for (std::size_t k = 0; k < values; ++k) s.grid.push_back(real());
     EXPECT_FALSE(in.fail()) << "short NNPDF section in " << path;
     return s;
-}
-
-void load(int slot, const std::string& path) { testing::load_set(slot, path); }
-
-void select(int slot, int member) { testing::select_member(slot, member); }
-
-Densities xf(int slot, double x, double Q) {
-    Densities f;
-    f.fill(-12345.0);  // every entry must be written
-    std::int32_t n = slot;
-    evolvepdfm(&n, &x, &Q, f.data());
-    return f;
-}
-
-double alphas(int slot, double Q) {
-    std::int32_t n = slot;
-    return alphaspdfm(&n, &Q);
 }
 
 double as_written(const Parsed& s, int m, int p, double x, double Q, int x0, int q0, XAxis axis) {

@@ -85,10 +85,9 @@ struct Parsed {
 Parsed parse_section(const std::string& path, Kind kind);
 
 // Through the public slot interface.
-void load(int slot, const std::string& path);
-void select(int slot, int member);
-Densities xf(int slot, double x, double Q);
-double alphas(int slot, double Q);
+inline void load(int slot, const std::string& path) { testing::load_set(slot, path); }
+inline void select(int slot, int member) { testing::select_member(slot, member); }
+using testing::xf, testing::at, testing::alphas;
 
 // The evaluation of flavour place p of member m at (x, Q) with the x window
 // starting at node x0 and the Q^2 window at node q0 (from 1), through

@@ -19,7 +19,7 @@
 namespace kelvor::nnpdftest {
 namespace {
 
-bool exited_with_failure(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
+using testing::split_lines, testing::joined;
 
 Section place_section(Kind kind, int nrep) {
     Section s = standard_section(kind, nrep);
@@ -180,26 +180,9 @@ TEST(NnpdfReadDeathTest, NegativeNrepReadsNoGrids) {
     KELVOR_EXPECT_STOP(xf(1, 0.1, 10.0), "nnpdfintevolve: slot 1 holds no NNPDF 1.x member 0");
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = text.find('\n', at);
-        out.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return out;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\n";
-    return s;
-}
-
 TEST(NnpdfReadDeathTest, ReadingFailuresNameTheFileAndLine) {
     testing::TempDir dir;
-    const std::vector<std::string> good = lines_of(section_text(standard_section(Kind::nnpdf10, 1)));
+    const std::vector<std::string> good = split_lines(section_text(standard_section(Kind::nnpdf10, 1)));
     int first = 0;  // line number of "nmem ndef"
     for (std::size_t n = 0; n < good.size(); ++n)
         if (good[n] == "section") first = static_cast<int>(n) + 2;
@@ -246,12 +229,7 @@ TEST(NnpdfReadDeathTest, ReadingFailuresNameTheFileAndLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.write("broken.QXgrid", joined(c.lines));
-        EXPECT_EXIT(
-            {
-                frame::set_output(stderr);
-                load(1, path);
-            },
-            exited_with_failure, path + ":" + c.where + ": " + c.expected);
+        testing::expect_load_fails(path, path + ":" + c.where + ": " + c.expected);
     }
 }
 

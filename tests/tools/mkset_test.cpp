@@ -20,18 +20,11 @@ struct MksetRun {
     std::string out, err;
 };
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 MksetRun mkset(const kelvor::testing::TempDir& dir, const std::string& args) {
     const std::string out = dir.file("stdout"), err = dir.file("stderr");
     const std::string cmd = std::string(KELVOR_MKSET) + " " + args + " >" + out + " 2>" + err;
     const int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testing::text_of(out), testing::text_of(err)};
 }
 
 TEST(Mkset, HelpListsTheFamilies) {

@@ -12,12 +12,7 @@
 namespace kelvor::tools {
 namespace {
 
-std::vector<std::string> lines_of(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
+using testing::lines_of;
 
 // One to five fields " d.dddddE+dd", each with a blank or a minus first.
 bool holds_es13_5_fields(const std::string& line) {

@@ -18,45 +18,15 @@
 namespace kelvor::splinetest {
 namespace {
 
-double node_x(int i) { return format_x_nodes()[static_cast<std::size_t>(i - 1)]; }
-double node_q(int j) { return std::sqrt(format_q2_nodes()[static_cast<std::size_t>(j - 1)]); }
-
-Densities assembled(const Reference& r, int m, int i, int j) {
-    auto c = [&](int k) { return r.file_value(m, i, j, k); };
-    return {c(9),        c(8),        c(7), c(5), c(4), c(6), c(3),
-            c(6) + c(2), c(4) + c(1), c(5), c(7), c(8), c(9)};
-}
-
-void expect_close(const Densities& got, const Densities& want, double relative,
-                  const std::string& where) {
-    for (int k = 0; k < 13; ++k)
-        EXPECT_NEAR(got[k], want[k], relative * (std::fabs(want[k]) + 1e-300))
-            << where << " flavour " << k - 6;
-}
-
 const std::string q2_warning = "  WARNING:  Q^2 VALUE IS OUT OF RANGE   ";
 
-class A02mModelSet : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir = new testing::TempDir;
-        path = new std::string(write_model_set(*dir, "model.a02m", a02m_format));
-        reference = new Reference(*path, a02m_format);
+class A02mModelSet : public testing::SetSuite<A02mModelSet, Reference> {
+public:
+    static std::string write(const testing::TempDir& dir) {
+        return write_model_set(dir, "model.a02m", a02m_format);
     }
-    static void TearDownTestSuite() {
-        delete reference;
-        delete path;
-        delete dir;
-    }
-    void SetUp() override { load(1, *path); }
-
-    static testing::TempDir* dir;
-    static std::string* path;
-    static Reference* reference;
+    static Reference parse(const std::string& path) { return Reference(path, a02m_format); }
 };
-testing::TempDir* A02mModelSet::dir = nullptr;
-std::string* A02mModelSet::path = nullptr;
-Reference* A02mModelSet::reference = nullptr;
 
 TEST_F(A02mModelSet, RecordsSeventeenMembersAndNoDefault) {
     EXPECT_EQ(NAME.nmem[0], 17);

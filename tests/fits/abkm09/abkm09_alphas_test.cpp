@@ -27,31 +27,16 @@ double q_at_u(double u) {
 // number, which the quadratic rule reproduces and the linear one does not.
 double quadratic_column(double j) { return 0.3 - 0.02 * j + 0.0005 * j * j; }
 
-class Abkm09AlphaTable : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir = new testing::TempDir;
-        path = new std::string(
-            write_table_file(*dir, "alphas.abkm09", abkm09_format, [](int m, int i, int j, int k) {
-                if (k == 0) return quadratic_column(j) + 0.001 * m + (i == 1 ? 0.0 : 0.5);
-                return 1.0 + k + 0.01 * i;
-            }));
-        reference = new Reference(*path, abkm09_format);
+class Abkm09AlphaTable : public testing::SetSuite<Abkm09AlphaTable, Reference> {
+public:
+    static std::string write(const testing::TempDir& dir) {
+        return write_table_file(dir, "alphas.abkm09", abkm09_format, [](int m, int i, int j, int k) {
+            if (k == 0) return quadratic_column(j) + 0.001 * m + (i == 1 ? 0.0 : 0.5);
+            return 1.0 + k + 0.01 * i;
+        });
     }
-    static void TearDownTestSuite() {
-        delete reference;
-        delete path;
-        delete dir;
-    }
-    void SetUp() override { load(1, *path); }
-
-    static testing::TempDir* dir;
-    static std::string* path;
-    static Reference* reference;
+    static Reference parse(const std::string& path) { return Reference(path, abkm09_format); }
 };
-testing::TempDir* Abkm09AlphaTable::dir = nullptr;
-std::string* Abkm09AlphaTable::path = nullptr;
-Reference* Abkm09AlphaTable::reference = nullptr;
 
 TEST_F(Abkm09AlphaTable, MatchesThePlainAlgorithmBitForBit) {
     std::mt19937 rng(3);

@@ -14,51 +14,19 @@
 namespace kelvor::splinetest {
 namespace {
 
-// x node i = 1..98 and Q^2 node j = 1..20 as arguments of evolve
-double node_x(int i) { return format_x_nodes()[static_cast<std::size_t>(i - 1)]; }
-double node_q(int j) { return std::sqrt(format_q2_nodes()[static_cast<std::size_t>(j - 1)]); }
-
-// The density array the file's nine columns at one node make.
-Densities assembled(const Reference& r, int m, int i, int j) {
-    auto c = [&](int k) { return r.file_value(m, i, j, k); };
-    return {c(9),        c(8),        c(7), c(5), c(4), c(6), c(3),
-            c(6) + c(2), c(4) + c(1), c(5), c(7), c(8), c(9)};
-}
-
-void expect_close(const Densities& got, const Densities& want, double relative,
-                  const std::string& where) {
-    for (int k = 0; k < 13; ++k)
-        EXPECT_NEAR(got[k], want[k], relative * (std::fabs(want[k]) + 1e-300))
-            << where << " flavour " << k - 6;
-}
-
 // s with Lambda^2 = 0.04, and its step between nodes
 double s_of(double q2) { return std::log(std::log(q2 / 0.04)); }
 constexpr double dels = 0.1057296547175951;
 
 // The model set with all 26 members, written once for the suite; held by
 // pointer, so a death test's child does not remove the directory.
-class Abkm09ModelSet : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir = new testing::TempDir;
-        path = new std::string(write_model_set(*dir, "model.abkm09", abkm09_format));
-        reference = new Reference(*path, abkm09_format);
+class Abkm09ModelSet : public testing::SetSuite<Abkm09ModelSet, Reference> {
+public:
+    static std::string write(const testing::TempDir& dir) {
+        return write_model_set(dir, "model.abkm09", abkm09_format);
     }
-    static void TearDownTestSuite() {
-        delete reference;
-        delete path;
-        delete dir;
-    }
-    void SetUp() override { load(1, *path); }
-
-    static testing::TempDir* dir;
-    static std::string* path;
-    static Reference* reference;
+    static Reference parse(const std::string& path) { return Reference(path, abkm09_format); }
 };
-testing::TempDir* Abkm09ModelSet::dir = nullptr;
-std::string* Abkm09ModelSet::path = nullptr;
-Reference* Abkm09ModelSet::reference = nullptr;
 
 TEST_F(Abkm09ModelSet, MatchesThePlainAlgorithmBitForBit) {
     std::mt19937 rng(5);

@@ -22,27 +22,7 @@
 namespace kelvor::splinetest {
 namespace {
 
-bool exited_with_failure(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
-
-std::vector<std::string> lines_of(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
-std::string joined(const std::vector<std::string>& lines, std::size_t count) {
-    std::string s;
-    for (std::size_t n = 0; n < count && n < lines.size(); ++n) s += lines[n] + "\n";
-    return s;
-}
-
-// The line number (from 1) of the section's first line, "npdf".
-int section_start(const std::vector<std::string>& lines) {
-    for (std::size_t n = 0; n < lines.size(); ++n)
-        if (lines[n] == "section") return static_cast<int>(n) + 2;
-    return -1;
-}
+using testing::lines_of, testing::joined, testing::section_start;
 
 double small_value(int m, int i, int j, int k) { return k + 0.5 * m + 0.01 * i + 0.001 * j; }
 
@@ -138,12 +118,7 @@ TEST(Abkm09ReadDeathTest, ReadingFailuresNameTheFileAndLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.write("broken.abkm09", joined(c.lines, c.keep));
-        EXPECT_EXIT(
-            {
-                frame::set_output(stderr);
-                load(1, path);
-            },
-            exited_with_failure, path + ":" + c.line + ": expected .*" + c.found);
+        testing::expect_load_fails(path, path + ":" + c.line + ": expected .*" + c.found);
     }
 }
 

@@ -18,32 +18,13 @@ namespace kelvor::splinetest {
 const Format abkm09_format{"abkm09", 25, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
 const Format a02m_format{"a02m", 17, {0, 3, 4, 5, 5, 5, 5, 5, 5, 5}};
 
-void load(int slot, const std::string& path) { testing::load_set(slot, path); }
-
-void select(int slot, int member) { testing::select_member(slot, member); }
-
-Densities xf(int slot, double x, double Q) {
-    Densities f;
-    f.fill(-12345.0);  // every entry must be written
-    std::int32_t n = slot;
-    evolvepdfm(&n, &x, &Q, f.data());
-    return f;
-}
-
-double alphas(int slot, double Q) {
-    std::int32_t n = slot;
-    return alphaspdfm(&n, &Q);
-}
-
 std::string write_model_set(const testing::TempDir& dir, const std::string& file,
                             const Format& format, const tools::ReferenceModel& model,
                             int order_alphas) {
     tools::SetOptions options;
     options.name = std::string(format.key) + "-test";
     options.order_alphas = order_alphas;
-    const std::string path = dir.file(file);
-    EXPECT_TRUE(tools::write_set(format.key, path, options, model)) << path;
-    return path;
+    return testing::write_model_set(dir, format.key, file, options, model);
 }
 
 std::string write_table_file(const testing::TempDir& dir, const std::string& file,
@@ -249,6 +230,22 @@ double Reference::alphas(int m, double Q) const {
     if (a02m || is <= 1) return (1 - ds) * A(is) + ds * A(is + 1);
     return 0.5 * ds * (ds - 1) * A(is - 1) + (1 - ds * ds) * A(is) +
            0.5 * ds * (ds + 1) * A(is + 1);
+}
+
+double node_x(int i) { return format_x_nodes()[static_cast<std::size_t>(i - 1)]; }
+double node_q(int j) { return std::sqrt(format_q2_nodes()[static_cast<std::size_t>(j - 1)]); }
+
+Densities assembled(const Reference& r, int m, int i, int j) {
+    auto c = [&](int k) { return r.file_value(m, i, j, k); };
+    return {c(9),        c(8),        c(7), c(5), c(4), c(6), c(3),
+            c(6) + c(2), c(4) + c(1), c(5), c(7), c(8), c(9)};
+}
+
+void expect_close(const Densities& got, const Densities& want, double relative,
+                  const std::string& where) {
+    for (int k = 0; k < 13; ++k)
+        EXPECT_NEAR(got[k], want[k], relative * (std::fabs(want[k]) + 1e-300))
+            << where << " flavour " << k - 6;
 }
 
 }  // namespace kelvor::splinetest

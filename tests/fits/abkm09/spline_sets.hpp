@@ -16,9 +16,6 @@
 namespace kelvor::splinetest {
 
 using Densities = std::array<double, 13>;  // flavours -6..6
-inline double at(const Densities& f, int flavour) {
-    return f[static_cast<std::size_t>(flavour + 6)];
-}
 
 // Which of the two formats.
 struct Format {
@@ -30,10 +27,9 @@ extern const Format abkm09_format;
 extern const Format a02m_format;
 
 // Through the public slot interface.
-void load(int slot, const std::string& path);
-void select(int slot, int member);
-Densities xf(int slot, double x, double Q);
-double alphas(int slot, double Q);
+inline void load(int slot, const std::string& path) { testing::load_set(slot, path); }
+inline void select(int slot, int member) { testing::select_member(slot, member); }
+using testing::xf, testing::at, testing::alphas;
 
 // Writes a model set with the family's writer.
 std::string write_model_set(const testing::TempDir& dir, const std::string& file,
@@ -82,5 +78,13 @@ private:
     int npdf_ = 0;
     std::vector<double> file_, f_, b_, c_, d_;
 };
+
+// x node i = 1..98 and Q^2 node j = 1..20 as arguments of evolve.
+double node_x(int i);
+double node_q(int j);
+// The density array the file's nine columns at one node make.
+Densities assembled(const Reference& r, int m, int i, int j);
+// Every flavour within `relative` of want.
+void expect_close(const Densities& got, const Densities& want, double relative, const std::string& where);
 
 }  // namespace kelvor::splinetest

@@ -59,30 +59,14 @@ Densities reference_evolve(const H1Table& t, int m, double x, double Q) {
 
 // A model set with members 0..2, written once for the suite. Held by pointer:
 // a death test's child must not remove the directory on its way out.
-class H1ModelSet : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir = new testing::TempDir;
-        path = new std::string(write_model_set(*dir, "model.h1", 2));
-        table = new H1Table(parse_h1_file(*path));
-    }
-    static void TearDownTestSuite() {
-        delete table;
-        delete path;
-        delete dir;
-    }
-    void SetUp() override { load(1, *path); }
-
-    static testing::TempDir* dir;
-    static std::string* path;
-    static H1Table* table;
+class H1ModelSet : public testing::SetSuite<H1ModelSet, H1Table> {
+public:
+    static std::string write(const testing::TempDir& dir) { return write_model_set(dir, "model.h1", 2); }
+    static H1Table parse(const std::string& path) { return parse_h1_file(path); }
 };
-testing::TempDir* H1ModelSet::dir = nullptr;
-std::string* H1ModelSet::path = nullptr;
-H1Table* H1ModelSet::table = nullptr;
 
 TEST_F(H1ModelSet, ReturnsTheStoredValuesAtLatticeNodes) {
-    const H1Table& t = *table;
+    const H1Table& t = *reference;
     for (int m : {0, 2}) {
         select(1, m);
         for (int i : {0, 1, 50, 98, 99}) {
@@ -116,7 +100,7 @@ double curvature_error(const std::function<double(double)>& f, double l, double 
 
 TEST_F(H1ModelSet, AgreesWithTheModelBetweenNodesWithinTheBilinearError) {
     const tools::ReferenceModel model;
-    const H1Table& t = *table;
+    const H1Table& t = *reference;
     const double hx = double(t.xl[1]) - double(t.xl[0]);
     const double hq = std::log(double(t.q2[1])) - std::log(double(t.q2[0]));
     std::mt19937 rng(7);
@@ -156,7 +140,7 @@ TEST_F(H1ModelSet, MatchesTheSinglePrecisionBilinearArithmeticBitForBit) {
         select(1, m);
         for (int n = 0; n < 500; ++n) {
             const double x = std::exp(lnx(rng)), Q = std::exp(lnQ(rng));
-            const Densities want = reference_evolve(*table, m, x, Q), got = xf(1, x, Q);
+            const Densities want = reference_evolve(*reference, m, x, Q), got = xf(1, x, Q);
             for (int k = 0; k < 13; ++k)
                 ASSERT_EQ(got[k], want[k]) << "member " << m << " x " << x << " Q " << Q
                                            << " flavour " << k - 6;

@@ -16,27 +16,7 @@
 namespace kelvor::h1test {
 namespace {
 
-bool exited_with_failure(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
-
-std::vector<std::string> lines_of(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\n";
-    return s;
-}
-
-// First line of the section (1-based line number in the file).
-int section_start(const std::vector<std::string>& lines) {
-    for (std::size_t n = 0; n < lines.size(); ++n)
-        if (lines[n] == "section") return static_cast<int>(n) + 2;
-    return -1;
-}
+using testing::lines_of, testing::joined, testing::section_start;
 
 TEST(H1Read, RecordsNmemAndNdefOfTheSlot) {
     testing::TempDir dir;
@@ -122,13 +102,7 @@ TEST(H1ReadDeathTest, ReadingFailuresNameTheFileAndLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.write("broken.h1", joined(c.lines));
-        EXPECT_EXIT(
-            {
-                frame::set_output(stderr);
-                load(1, path);
-            },
-            exited_with_failure,
-            path + ":" + c.line + ": expected .*" + c.found);
+        testing::expect_load_fails(path, path + ":" + c.line + ": expected .*" + c.found);
     }
 }
 
@@ -158,24 +132,7 @@ TEST(H1Read, SlotsKeepTheirOwnSets) {
     const std::string first = write_model_set(dir, "first.h1", 2);
     const std::string second = write_model_set(dir, "second.h1", 0, 1,
                                                {{"xmin", "1e-5"}, {"q2max", "1e4"}});
-    load(1, first);
-    select(1, 2);
-    const Densities before = xf(1, 0.01, 5.0);
-
-    load(2, second);
-    load(3, second);
-    const Densities other = xf(2, 0.01, 5.0);
-    EXPECT_NE(at(other, 0), at(before, 0));
-    EXPECT_EQ(xf(1, 0.01, 5.0), before) << "loading slots 2 and 3 changed slot 1";
-    EXPECT_EQ(xf(3, 0.01, 5.0), other);
-
-    // and reloading slot 1 with the other set replaces only slot 1
-    load(1, second);
-    EXPECT_EQ(xf(1, 0.01, 5.0), other);
-    load(2, first);
-    select(2, 2);
-    EXPECT_EQ(xf(2, 0.01, 5.0), before);
-    EXPECT_EQ(xf(1, 0.01, 5.0), other);
+    testing::expect_slots_keep_their_own_sets(first, second);
 }
 
 }  // namespace

@@ -14,18 +14,6 @@
 
 namespace kelvor::h1test {
 
-void load(int slot, const std::string& path) { testing::load_set(slot, path); }
-
-void select(int slot, int member) { testing::select_member(slot, member); }
-
-Densities xf(int slot, double x, double Q) {
-    Densities f;
-    f.fill(-12345.0);  // every entry must be written
-    std::int32_t n = slot;
-    evolvepdfm(&n, &x, &Q, f.data());
-    return f;
-}
-
 std::string write_model_set(const testing::TempDir& dir, const std::string& file, int members,
                             int order_alphas,
                             const std::vector<std::pair<std::string, std::string>>& extra) {
@@ -34,9 +22,7 @@ std::string write_model_set(const testing::TempDir& dir, const std::string& file
     options.members = members;
     options.order_alphas = order_alphas;
     for (const auto& [k, v] : extra) options.extra[k] = v;
-    const std::string path = dir.file(file);
-    EXPECT_TRUE(tools::write_set("h1", path, options)) << path;
-    return path;
+    return testing::write_model_set(dir, "h1", file, options);
 }
 
 H1Table parse_h1_file(const std::string& path) {

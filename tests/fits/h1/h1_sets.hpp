@@ -15,12 +15,9 @@ namespace kelvor::h1test {
 using Densities = std::array<double, 13>;  // flavours -6..6
 
 // Through the public slot interface.
-void load(int slot, const std::string& path);
-void select(int slot, int member);
-Densities xf(int slot, double x, double Q);
-inline double at(const Densities& f, int flavour) {
-    return f[static_cast<std::size_t>(flavour + 6)];
-}
+inline void load(int slot, const std::string& path) { testing::load_set(slot, path); }
+inline void select(int slot, int member) { testing::select_member(slot, member); }
+using testing::xf, testing::at, testing::alphas;
 
 // Writes a model set with the H1 writer; extra: "--key=value" options.
 std::string write_model_set(const testing::TempDir& dir, const std::string& file, int members,

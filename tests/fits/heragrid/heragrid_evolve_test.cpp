@@ -19,34 +19,19 @@ namespace {
 
 // A model set with members 0..1 under a plain name, written once for the
 // suite. Held by pointer: a death test's child must not remove the directory.
-class HeraModelSet : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir = new testing::TempDir;
-        path = new std::string(write_model_set(*dir, "model.set", 1));
-        table = new HeraTable(parse_heragrid_file(*path));
-    }
-    static void TearDownTestSuite() {
-        delete table;
-        delete path;
-        delete dir;
-    }
-    void SetUp() override { load(1, *path); }
+class HeraModelSet : public testing::SetSuite<HeraModelSet, HeraTable> {
+public:
+    static std::string write(const testing::TempDir& dir) { return write_model_set(dir, "model.set", 1); }
+    static HeraTable parse(const std::string& path) { return parse_heragrid_file(path); }
 
+protected:
     // The thirteen entries from the table at one node, u and d as stored.
     static Densities stored(int m, int ix, int iq) {
-        auto v = [&](int k) { return table->value(m, k, ix, iq); };
+        auto v = [&](int k) { return reference->value(m, k, ix, iq); };
         return {0.0,  v(7), v(6), v(5), v(3), v(4), v(0),
                 v(2), v(1), v(5), v(6), v(7), 0.0};
     }
-
-    static testing::TempDir* dir;
-    static std::string* path;
-    static HeraTable* table;
 };
-testing::TempDir* HeraModelSet::dir = nullptr;
-std::string* HeraModelSet::path = nullptr;
-HeraTable* HeraModelSet::table = nullptr;
 
 TEST_F(HeraModelSet, ReturnsTheStoredValuesAtTheNodes) {
     int tested = 0;
@@ -102,7 +87,7 @@ TEST_F(HeraModelSet, InterpolatesOverTheFiveByFiveWindowAroundThePoint) {
             const Densities f = xf(1, c.x, Q);
             const int flavour_of[8] = {0, 2, 1, -2, -1, 3, 4, 5};
             for (int k = 0; k < 8; ++k) {
-                const double want = lagrange_window(*table, m, k, c.sx - 1, c.sq - 1, c.x, q2);
+                const double want = lagrange_window(*reference, m, k, c.sx - 1, c.sq - 1, c.x, q2);
                 const double tolerance = 1e-9 * (std::fabs(want) + 1e-6);
                 EXPECT_NEAR(at(f, flavour_of[k]), want, tolerance)
                     << "member " << m << " flavour index " << k;
@@ -111,7 +96,7 @@ TEST_F(HeraModelSet, InterpolatesOverTheFiveByFiveWindowAroundThePoint) {
                     for (int d : {-1, 1}) {
                         const int sx = c.sx + d;
                         if (sx < 1 || sx > 157) continue;
-                        const double other = lagrange_window(*table, m, k, sx - 1, c.sq - 1, c.x, q2);
+                        const double other = lagrange_window(*reference, m, k, sx - 1, c.sq - 1, c.x, q2);
                         EXPECT_GT(std::fabs(other - want), 10 * tolerance) << "x window " << sx;
                     }
                 }

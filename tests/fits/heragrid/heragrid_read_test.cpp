@@ -17,37 +17,10 @@
 namespace kelvor::heratest {
 namespace {
 
-bool exited_with_failure(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
-
-std::vector<std::string> lines_of(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\n";
-    return s;
-}
-
-int section_start(const std::vector<std::string>& lines) {
-    for (std::size_t n = 0; n < lines.size(); ++n)
-        if (lines[n] == "section") return static_cast<int>(n) + 2;
-    return -1;
-}
+using testing::lines_of, testing::joined, testing::section_start;
 
 TEST(HeraGridRead, RecordsNmemAndNdefOfTheSlot) {
-    testing::TempDir dir;
-    tools::SetOptions options;
-    options.name = "HERACOUNTS";
-    options.members = 1;
-    options.extra["ndef"] = "4";
-    ASSERT_TRUE(tools::write_set("heragrid", dir.file("counts.set"), options));
-    load(2, dir.file("counts.set"));
-    EXPECT_EQ(NAME.nmem[1], 1);
-    EXPECT_EQ(NAME.ndef[1], 4);
+    testing::expect_counts_recorded("heragrid", 2, 1, 4);
 }
 
 TEST(HeraGridRead, HoldsTwentyOneMembers) {
@@ -118,12 +91,7 @@ TEST(HeraGridReadDeathTest, ReadingFailuresNameTheFileAndLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.write("broken.set", joined(c.lines));
-        EXPECT_EXIT(
-            {
-                frame::set_output(stderr);
-                load(1, path);
-            },
-            exited_with_failure, path + ":" + c.line + ": expected .*" + c.found);
+        testing::expect_load_fails(path, path + ":" + c.line + ": expected .*" + c.found);
     }
 }
 
@@ -146,26 +114,7 @@ TEST(HeraGridRead, SlotsKeepTheirOwnSets) {
     testing::TempDir dir;
     const std::string first = write_model_set(dir, "first.set", 2);
     const std::string second = write_flat_file(dir, "second.set", 0, [](int, int k) { return k + 1; });
-    load(1, first);
-    select(1, 2);
-    const Densities before = xf(1, 0.01, 5.0);
-    const double alphas_before = alphas(1, 5.0);
-
-    load(2, second);
-    load(3, second);
-    const Densities other = xf(2, 0.01, 5.0);
-    EXPECT_NE(at(other, 0), at(before, 0));
-    EXPECT_EQ(xf(1, 0.01, 5.0), before) << "loading slots 2 and 3 changed slot 1";
-    EXPECT_EQ(alphas(1, 5.0), alphas_before);
-    EXPECT_EQ(xf(3, 0.01, 5.0), other);
-
-    load(1, second);
-    EXPECT_EQ(xf(1, 0.01, 5.0), other);
-    load(2, first);
-    select(2, 2);
-    EXPECT_EQ(xf(2, 0.01, 5.0), before);
-    EXPECT_EQ(alphas(2, 5.0), alphas_before);
-    EXPECT_EQ(xf(1, 0.01, 5.0), other);
+    testing::expect_slots_keep_their_own_sets(first, second);
 }
 
 // A load that stops half-way leaves the slot answering exactly as before,

@@ -14,23 +14,6 @@
 
 namespace kelvor::heratest {
 
-void load(int slot, const std::string& path) { testing::load_set(slot, path); }
-
-void select(int slot, int member) { testing::select_member(slot, member); }
-
-Densities xf(int slot, double x, double Q) {
-    Densities f;
-    f.fill(-12345.0);  // every entry must be written
-    std::int32_t n = slot;
-    evolvepdfm(&n, &x, &Q, f.data());
-    return f;
-}
-
-double alphas(int slot, double Q) {
-    std::int32_t n = slot;
-    return alphaspdfm(&n, &Q);
-}
-
 const std::vector<double>& x_nodes() {
     static const std::vector<double> nodes = [] {
         std::vector<double> x;
@@ -50,13 +33,6 @@ const std::vector<double>& q2_nodes() {
     return nodes;
 }
 
-double root_of(double q2) {
-    double q = std::sqrt(q2);
-    for (double c : {q, std::nextafter(q, 0.0), std::nextafter(q, 2 * q)})
-        if (c * c == q2) return c;
-    return std::numeric_limits<double>::quiet_NaN();
-}
-
 std::string write_model_set(const testing::TempDir& dir, const std::string& file, int members,
                             const std::string& name, int order_alphas,
                             const tools::ReferenceModel& model) {
@@ -64,9 +40,7 @@ std::string write_model_set(const testing::TempDir& dir, const std::string& file
     options.name = name;
     options.members = members;
     options.order_alphas = order_alphas;
-    const std::string path = dir.file(file);
-    EXPECT_TRUE(tools::write_set("heragrid", path, options, model)) << path;
-    return path;
+    return testing::write_model_set(dir, "heragrid", file, options, model);
 }
 
 std::string write_flat_file(const testing::TempDir& dir, const std::string& file, int nmem,

@@ -17,19 +17,14 @@ namespace kelvor::heratest {
 using Densities = std::array<double, 13>;  // flavours -6..6
 
 // Through the public slot interface.
-void load(int slot, const std::string& path);
-void select(int slot, int member);
-Densities xf(int slot, double x, double Q);
-double alphas(int slot, double Q);
-inline double at(const Densities& f, int flavour) {
-    return f[static_cast<std::size_t>(flavour + 6)];
-}
+inline void load(int slot, const std::string& path) { testing::load_set(slot, path); }
+inline void select(int slot, int member) { testing::select_member(slot, member); }
+using testing::xf, testing::at, testing::alphas;
 
 // The 161 x nodes and 161 Q^2 nodes of the format.
 const std::vector<double>& x_nodes();
 const std::vector<double>& q2_nodes();
-// A Q whose square is q2 exactly, or NaN if the doubles next to sqrt(q2) miss it.
-double root_of(double q2);
+using testing::root_of;
 
 // Writes a model set with the HERA grid writer.
 std::string write_model_set(const testing::TempDir& dir, const std::string& file, int members,

@@ -18,33 +18,18 @@ namespace {
 
 // A model set with members 0..2, written once for the suite. Held by pointer:
 // a death test's child must not remove the directory on its way out.
-class HknModelSet : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir = new testing::TempDir;
-        path = new std::string(write_model_set(*dir, "model.hkn", 2));
-        table = new HknTable(parse_hkn_file(*path));
-    }
-    static void TearDownTestSuite() {
-        delete table;
-        delete path;
-        delete dir;
-    }
-    void SetUp() override { load(1, *path); }
+class HknModelSet : public testing::SetSuite<HknModelSet, HknTable> {
+public:
+    static std::string write(const testing::TempDir& dir) { return write_model_set(dir, "model.hkn", 2); }
+    static HknTable parse(const std::string& path) { return parse_hkn_file(path); }
 
+protected:
     static Densities stored(int m, int k, int j) {
         std::array<double, 7> v{};
-        for (int l = 0; l < 7; ++l) v[static_cast<std::size_t>(l)] = k == 116 ? 0.0 : table->value(m, l, k, j);
+        for (int l = 0; l < 7; ++l) v[static_cast<std::size_t>(l)] = k == 116 ? 0.0 : reference->value(m, l, k, j);
         return assemble(v);
     }
-
-    static testing::TempDir* dir;
-    static std::string* path;
-    static HknTable* table;
 };
-testing::TempDir* HknModelSet::dir = nullptr;
-std::string* HknModelSet::path = nullptr;
-HknTable* HknModelSet::table = nullptr;
 
 TEST_F(HknModelSet, TheNodesAreTheDecimalsToSevenDigits) {
     EXPECT_EQ(x_nodes()[0], 1e-9);
@@ -125,7 +110,7 @@ private:
 };
 
 TEST_F(HknModelSet, MatchesTheHistoricalTablesBitForBit) {
-    const HistoricalTables historical(*table);
+    const HistoricalTables historical(*reference);
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> lnx(std::log(1e-9), 0.0), lnQ(0.0, std::log(1e4));
     for (int m : {0, 1, 2}) {

@@ -17,38 +17,10 @@
 namespace kelvor::hkntest {
 namespace {
 
-bool exited_with_failure(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
-
-std::vector<std::string> lines_of(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\n";
-    return s;
-}
-
-// The line number (from 1) of the section's "nmem ndef" line.
-int section_start(const std::vector<std::string>& lines) {
-    for (std::size_t n = 0; n < lines.size(); ++n)
-        if (lines[n] == "section") return static_cast<int>(n) + 2;
-    return -1;
-}
+using testing::lines_of, testing::joined, testing::section_start;
 
 TEST(HknRead, RecordsNmemAndNdefOfTheSlot) {
-    testing::TempDir dir;
-    tools::SetOptions options;
-    options.name = "HKNCOUNTS";
-    options.members = 2;
-    options.extra["ndef"] = "7";
-    ASSERT_TRUE(tools::write_set("hkn", dir.file("counts.hkn"), options));
-    load(3, dir.file("counts.hkn"));
-    EXPECT_EQ(NAME.nmem[2], 2);
-    EXPECT_EQ(NAME.ndef[2], 7);
+    testing::expect_counts_recorded("hkn", 3, 2, 7);
 }
 
 TEST(HknRead, HoldsTwentyMembers) {
@@ -110,12 +82,7 @@ TEST(HknReadDeathTest, ReadingFailuresNameTheFileAndLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.write("broken.hkn", joined(c.lines));
-        EXPECT_EXIT(
-            {
-                frame::set_output(stderr);
-                load(1, path);
-            },
-            exited_with_failure, path + ":" + c.line + ": expected .*" + c.found);
+        testing::expect_load_fails(path, path + ":" + c.line + ": expected .*" + c.found);
     }
 }
 
@@ -147,23 +114,7 @@ TEST(HknRead, SlotsKeepTheirOwnSets) {
     const std::string second = write_hkn_file(dir, "second.hkn", 0, [](int, int l, int k, int j) {
         return 0.5 + 0.01 * l + 0.001 * j + 1e-4 * k;
     });
-    load(1, first);
-    select(1, 2);
-    const Densities before = xf(1, 0.01, 5.0);
-
-    load(2, second);
-    load(3, second);
-    const Densities other = xf(2, 0.01, 5.0);
-    EXPECT_NE(at(other, 0), at(before, 0));
-    EXPECT_EQ(xf(1, 0.01, 5.0), before) << "loading slots 2 and 3 changed slot 1";
-    EXPECT_EQ(xf(3, 0.01, 5.0), other);
-
-    load(1, second);
-    EXPECT_EQ(xf(1, 0.01, 5.0), other);
-    load(2, first);
-    select(2, 2);
-    EXPECT_EQ(xf(2, 0.01, 5.0), before);
-    EXPECT_EQ(xf(1, 0.01, 5.0), other);
+    testing::expect_slots_keep_their_own_sets(first, second);
 }
 
 // A load that stops half-way (here with stops that throw) leaves the slot

@@ -14,18 +14,6 @@
 
 namespace kelvor::hkntest {
 
-void load(int slot, const std::string& path) { testing::load_set(slot, path); }
-
-void select(int slot, int member) { testing::select_member(slot, member); }
-
-Densities xf(int slot, double x, double Q) {
-    Densities f;
-    f.fill(-12345.0);  // every entry must be written
-    std::int32_t n = slot;
-    evolvepdfm(&n, &x, &Q, f.data());
-    return f;
-}
-
 // Nodes in extended precision, rounded to seven significant digits, read back.
 const std::vector<double>& x_nodes() {
     static const std::vector<double> nodes = [] {
@@ -56,22 +44,13 @@ const std::vector<double>& q2_nodes() {
     return nodes;
 }
 
-double root_of(double q2) {
-    double q = std::sqrt(q2);
-    for (double c : {q, std::nextafter(q, 0.0), std::nextafter(q, 2 * q)})
-        if (c * c == q2) return c;
-    return std::numeric_limits<double>::quiet_NaN();
-}
-
 std::string write_model_set(const testing::TempDir& dir, const std::string& file, int members,
                             int order_alphas, const std::string& name) {
     tools::SetOptions options;
     options.name = name;
     options.members = members;
     options.order_alphas = order_alphas;
-    const std::string path = dir.file(file);
-    EXPECT_TRUE(tools::write_set("hkn", path, options)) << path;
-    return path;
+    return testing::write_model_set(dir, "hkn", file, options);
 }
 
 HknTable parse_hkn_file(const std::string& path) {
