@@ -100,65 +100,8 @@ struct Cell {
 constexpr int corner_di[4] = {0, 1, 1, 0};
 constexpr int corner_dj[4] = {0, 0, 1, 1};
 
-// The bicubic value of a cell at (t, u): from 0, for k = 4 down to 1,
-// sum = t sum + ((c(k,4) u + c(k,3)) u + c(k,2)) u + c(k,1).
-namespace detail {
-
-// Four densities at once, each with its own u: the same operations on each
-// element as the scalar form (GCC's vector operations round each element as
-// the scalar operation does; no fused multiply-adds).
-using Four = double __attribute__((vector_size(32)));
-
-template <int Total>
-[[gnu::always_inline]] inline void sum_four(const double (&c)[16][Total], int p, double t, const double* u,
-                                            double* __restrict out) {
-    const Four zero = {0.0, 0.0, 0.0, 0.0};
-    const Four tt = zero + t;
-    Four uu;
-    __builtin_memcpy(&uu, u, sizeof uu);
-    Four sum = zero;
-    for (int k = 3; k >= 0; --k) {
-        Four c0, c1, c2, c3;
-        __builtin_memcpy(&c0, &c[4 * k][p], sizeof c0);
-        __builtin_memcpy(&c1, &c[4 * k + 1][p], sizeof c1);
-        __builtin_memcpy(&c2, &c[4 * k + 2][p], sizeof c2);
-        __builtin_memcpy(&c3, &c[4 * k + 3][p], sizeof c3);
-        sum = tt * sum + ((c3 * uu + c2) * uu + c1) * uu + c0;
-    }
-    __builtin_memcpy(out, &sum, sizeof sum);
-}
-
-}  // namespace detail
-
-// Columns first .. first + Count - 1 of a cell at (t, u[p]), u[p] for column
-// first + p, into out[0 .. Count - 1].
-template <int Count, int Total>
-[[gnu::always_inline]] inline void cell_sum(const double (&c)[16][Total], int first, double t, const double* u,
-                                            double* __restrict out) {
-    if constexpr (Count >= 4) {
-        // in runs of four, the last run ending on the last column (runs may
-        // overlap: a column computed twice comes out the same both times)
-        for (int p = 0; p + 4 < Count; p += 4) detail::sum_four<Total>(c, first + p, t, u + p, out + p);
-        detail::sum_four<Total>(c, first + Count - 4, t, u + Count - 4, out + Count - 4);
-    } else {
-        for (int p = 0; p < Count; ++p) {
-            const int q = first + p;
-            double sum = 0.0;
-            for (int k = 3; k >= 0; --k)
-                sum = t * sum + ((c[4 * k + 3][q] * u[p] + c[4 * k + 2][q]) * u[p] + c[4 * k + 1][q]) * u[p] + c[4 * k][q];
-            out[p] = sum;
-        }
-    }
-}
-
-// The same with one u for every column.
-template <int Count, int Total>
-[[gnu::always_inline]] inline void cell_sum(const double (&c)[16][Total], int first, double t, double u,
-                                            double* __restrict out) {
-    double us[Count];
-    for (double& each : us) each = u;
-    cell_sum<Count, Total>(c, first, t, us, out);
-}
+// The bicubic value of a cell (frame/bicubic.hpp).
+using frame::bicubic::cell_sum;
 
 // ---- Coefficient layouts -------------------------------------------------
 
