@@ -1,0 +1,28 @@
+// MRST: see mrst.hpp; below Q^2 = 1.25 the power law from the first node.
+#include "tests/hostile/families/mrst.hpp"
+
+namespace kelvor::hostile {
+namespace {
+
+Outcome densities(const Family&, int, double x, double Q) { return mrst::densities(x, Q); }
+Outcome alphas(const Family&, int, double Q) { return mrst::alphas(Q); }
+
+}  // namespace
+
+extern const Family mrst_hostile{
+    .what = "mrst",
+    .members = 2,
+    .options = {},
+    // x from 1e-5 to 1, Q^2 from 1.25 to 1e7 GeV^2, the sub-lattices' starts
+    .x_edges = {1e-5, 1.0},
+    .q_edges = mrst::q_edges,
+    .photon = false,
+    .always_zero = {-6, 6},
+    .densities = densities,
+    .alphas = alphas,
+    .cut_members = 1,
+    // nmem line, then member 0: 48 x 37 lines
+    .first_member_lines = 1 + 48 * 37,
+};
+
+}  // namespace kelvor::hostile
