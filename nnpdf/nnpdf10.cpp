@@ -17,8 +17,10 @@ constexpr int x_nodes = 60;
 constexpr int q2_window = 4;
 constexpr const char* window_heading = "Error in grids";
 
+// Named for its format: clang gives the resolver of a cloned function external
+// linkage, so clones of one name in two files would clash.
 KELVOR_NNPDF_LANES
-void interpolate(const GridSet& set, std::int32_t m, int x0, int q0, const double* xa,
+void interpolate_10(const GridSet& set, std::int32_t m, int x0, int q0, const double* xa,
                  const double* qa, double u, double v, double* f) {
     interpolate_window<q2_window>(set, m, x0, q0, xa, qa, u, v, f);
 }
@@ -38,7 +40,7 @@ void nnpdfintinit(int32_t* nset, double*, double* Q2fit) { init_slot(*nset, Q2fi
 void nnpdfintpdf(int32_t* mem) { check_member(*mem, nnpdf10); }
 
 void nnpdfintevolve(double* x, double* Q, double* f) {
-    evolve_window<x_nodes, q2_window, interpolate>(nnpdf10, window_heading, x, Q, f);
+    evolve_window<x_nodes, q2_window, interpolate_10>(nnpdf10, window_heading, x, Q, f);
 }
 
 void nnpdfintalfa(double* alfas, double* Q) { *alfas = slot_alphas(Q); }

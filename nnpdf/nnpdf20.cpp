@@ -18,8 +18,10 @@ constexpr int x_nodes = 100;
 constexpr int q2_window = 2;
 constexpr const char* window_heading = "Error in grids! ";
 
+// Named for its format: clang gives the resolver of a cloned function external
+// linkage, so clones of one name in two files would clash.
 KELVOR_NNPDF_LANES
-void interpolate(const GridSet& set, std::int32_t m, int x0, int q0, const double* xa,
+void interpolate_20(const GridSet& set, std::int32_t m, int x0, int q0, const double* xa,
                  const double* qa, double u, double v, double* f) {
     interpolate_window<q2_window>(set, m, x0, q0, xa, qa, u, v, f);
 }
@@ -39,7 +41,7 @@ void nnpdfint20init(int32_t* nset, double*, double* Q2fit) { init_slot(*nset, Q2
 void nnpdfint20pdf(int32_t* mem) { check_member(*mem, nnpdf20); }
 
 void nnpdfint20evolve(double* x, double* Q, double* f) {
-    evolve_window<x_nodes, q2_window, interpolate>(nnpdf20, window_heading, x, Q, f);
+    evolve_window<x_nodes, q2_window, interpolate_20>(nnpdf20, window_heading, x, Q, f);
 }
 
 void nnpdfint20alfa(double* alfas, double* Q) { *alfas = slot_alphas(Q); }

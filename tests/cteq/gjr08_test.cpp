@@ -209,7 +209,9 @@ TEST(Gjr08Evolve, IsTheBilinearInterpolationOfEachColumn) {
         for (int n = 0; n < 2000; ++n) points.emplace_back(std::exp(lx(rng)), std::exp(lq(rng)));
         for (int j = 0; j < nx; j += 7)
             for (int k = 0; k < nq; k += 5) points.emplace_back(grid[static_cast<std::size_t>(j)], grid[static_cast<std::size_t>(nx + k)]);
-        for (auto [x, q2] : points) {
+        for (const auto& point : points) {
+            double x = point.first;  // a plain variable: the lambda below takes it
+            const double q2 = point.second;
             const double Q = std::sqrt(q2);
             double qq = Q * Q;
             std::int32_t member = 1;
