@@ -70,6 +70,16 @@ inline void check_window(const int* window, int count, int nodes, const char* he
 // Prints "failure in polint" and stops.
 [[noreturn]] void polint_failure();
 
+// Whether Neville's tableau over the n abscissae xa at x meets a zero
+// denominator (they depend on the abscissae and x alone), in the tableau's
+// order.
+inline bool tableau_fails(const double* xa, int n, double x) {
+    for (int m = 1; m < n; ++m)
+        for (int i = 1; i <= n - m; ++i)
+            if ((xa[i - 1] - x) - (xa[i + m - 1] - x) == 0.0) return true;
+    return false;
+}
+
 // Neville's tableau over L lanes: on entry c[k][l] is the ordinate of lane l
 // at abscissa xa[k]; y[l] receives the value of lane l's polynomial at x.
 // c is overwritten.

@@ -89,6 +89,11 @@ template <int x_nodes, int QW, auto interpolate>
     }
     for (int k = 0; k < QW; ++k) qa[k] = set->ln_q2[static_cast<std::size_t>(iqia[k] - 1)];
 
+    // A vanishing denominator stops here, outside the routine built for
+    // several vector units: GCC at -O3 takes the call of such a clone for one
+    // that cannot throw, so a stop thrown inside it would never reach a caller
+    // with a throwing stop handler.
+    if (tableau_fails(qa, QW, v) || tableau_fails(xa, x_window, u)) polint_failure();
     interpolate(*set, m, ixia[0], iqia[0], xa, qa, u, v, f);
 }
 
