@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "kelvor/kelvor.h"
+#include "core/neville.hpp"
 #include "core/slots.hpp"
 
 namespace kelvor::core {
@@ -286,38 +287,6 @@ RunResult run_lambda(const LambdaRunning& l, double q) {
     const RunResult at_start = alphas_from_lambda(l.lambda, l.nf, l.loops, start);
     if (at_start.status != RunStatus::ok) return at_start;
     return run_alphas({at_start.alphas, start, l.loops, l.masses, l.nf}, q);
-}
-
-PolyValue neville4(const double* xa, const double* ya, int n, double x) {
-    if (n < 1 || n > 4) return {nan, nan};
-    // 1-based tableaux as in the usual statement of the scheme.
-    double c[5], d[5];
-    int ns = 1;
-    double nearest = std::fabs(x - xa[0]);
-    for (int i = 1; i <= n; ++i) {
-        const double dist = std::fabs(x - xa[i - 1]);
-        if (dist < nearest) {
-            ns = i;
-            nearest = dist;
-        }
-        c[i] = ya[i - 1];
-        d[i] = ya[i - 1];
-    }
-    double y = ya[ns - 1], dy = 0.0;
-    --ns;
-    for (int m = 1; m < n; ++m) {
-        for (int i = 1; i <= n - m; ++i) {
-            const double ho = xa[i - 1] - x, hp = xa[i + m - 1] - x;
-            const double den = ho - hp;
-            if (den == 0.0) return {nan, nan};  // two equal abscissae
-            const double w = (c[i + 1] - d[i]) / den;
-            d[i] = hp * w;
-            c[i] = ho * w;
-        }
-        dy = 2 * ns < n - m ? c[ns + 1] : d[ns--];
-        y += dy;
-    }
-    return {y, dy};
 }
 
 }  // namespace kelvor::core

@@ -73,11 +73,4 @@ struct LambdaRunning {
 };
 RunResult run_lambda(const LambdaRunning& running, double q);
 
-// The polynomial through the n (1..4) points (xa, ya) at x by Neville's
-// scheme; dy is its last correction. NaN for a bad n or coincident abscissae.
-struct PolyValue {
-    double y, dy;
-};
-PolyValue neville4(const double* xa, const double* ya, int n, double x);
-
 }  // namespace kelvor::core

@@ -37,14 +37,10 @@ constexpr double x_above_one = static_cast<double>(1.00001f);
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-// The cubic through (xa(i), ya(i)), i = 1..4, at v: the core's service.
-double cubic(const double* xa, const double* ya, double v) {
-    double b[4] = {ya[0], ya[1], ya[2], ya[3]};
-    std::int32_t n = 4;
-    double y = 0, dy = 0;
-    // the service reads the abscissae and writes only y and dy
-    ctqxpolint4(const_cast<double*>(xa), b, &n, &v, &y, &dy);
-    return y;
+// The edge cells take the cubic through four nodes (the core's service
+// ctqxpolint4), its plan made once per window and shared by all columns.
+inline double cubic(const core::NevillePlan& plan, const double (&y)[4]) {
+    return core::neville_value(plan, y);
 }
 
 [[noreturn]] void severe(const char* text, const char* routine, double x) {
@@ -128,28 +124,37 @@ void row_values(const Table& t, const double* values, const XWindow& xw, int jq,
             return;
         case XWindow::Branch::small_x: {
             // the cubic in s through (0, 0) and (s_i, x_i^2 f_i), i = 1..3, over x^2
-            const double* s = t.xvpow.data();
             const double x2[4] = {0.0, t.xnode[1] * t.xnode[1], t.xnode[2] * t.xnode[2],
                                   t.xnode[3] * t.xnode[3]};
+            const double x_squared = xw.x * xw.x;
             for (int r = 0; r < 4; ++r) {
                 const double* g = start + static_cast<std::size_t>(r) * row;
-                for (int k = 0; k < count; ++k) {
-                    const double y[4] = {0.0, x2[1] * g[nc + k], x2[2] * g[2 * nc + k],
-                                         x2[3] * g[3 * nc + k]};
-                    const double c = cubic(s, y, xw.s);
-                    v[r][k] = xw.x > 0 ? c / (xw.x * xw.x) : c;
+                if (count == 1) {
+                    const double c = cubic(xw.edge, {0.0, x2[1] * g[nc], x2[2] * g[2 * nc], x2[3] * g[3 * nc]});
+                    v[r][0] = xw.x > 0 ? c / x_squared : c;
+                    continue;
                 }
+                by_pairs(count, v[r], [&](int k) {
+                    const Pair y[4] = {Pair{}, x2[1] * load(g + nc + k), x2[2] * load(g + 2 * nc + k),
+                                       x2[3] * load(g + 3 * nc + k)};
+                    const Pair c = core::neville_value(xw.edge, y);
+                    return xw.x > 0 ? c / x_squared : c;
+                });
             }
             return;
         }
         case XWindow::Branch::top: {
-            const double* s = t.xvpow.data() + xw.jx;
             for (int r = 0; r < 4; ++r) {
                 const double* g = start + static_cast<std::size_t>(r) * row;
-                for (int k = 0; k < count; ++k) {
-                    const double y[4] = {g[k], g[nc + k], g[2 * nc + k], g[3 * nc + k]};
-                    v[r][k] = cubic(s, y, xw.s);
+                if (count == 1) {
+                    v[r][0] = cubic(xw.edge, {g[0], g[nc], g[2 * nc], g[3 * nc]});
+                    continue;
                 }
+                by_pairs(count, v[r], [&](int k) {
+                    const Pair y[4] = {load(g + k), load(g + nc + k), load(g + 2 * nc + k),
+                                       load(g + 3 * nc + k)};
+                    return core::neville_value(xw.edge, y);
+                });
             }
             return;
         }
@@ -201,12 +206,13 @@ void column_values(const Table& t, int member, const XWindow& xw, const TWindow&
                 by_pairs(n, o, [&, wt = lanes<Pair>(tw.w)](int k) {
                     return four_point(wt, load(v[0] + k), load(v[1] + k), load(v[2] + k), load(v[3] + k));
                 });
+        } else if (n == 1) {
+            o[0] = cubic(tw.edge, {v[0][0], v[1][0], v[2][0], v[3][0]});
         } else {
-            const double* nodes = t.tnode.data() + tw.jq;
-            for (int k = 0; k < n; ++k) {
-                const double y[4] = {v[0][k], v[1][k], v[2][k], v[3][k]};
-                o[k] = cubic(nodes, y, tw.t);
-            }
+            by_pairs(n, o, [&](int k) {
+                const Pair y[4] = {load(v[0] + k), load(v[1] + k), load(v[2] + k), load(v[3] + k)};
+                return core::neville_value(tw.edge, y);
+            });
         }
     }
 }
@@ -279,8 +285,10 @@ inline const XWindow& Engine::x_window(const Table& t, double x) {
     }
     if (w.jx == 0) {
         w.branch = XWindow::Branch::small_x;
+        w.edge = core::neville_plan(t.xvpow.data(), 4, w.s);
     } else if (w.jlx >= top - 1) {
         w.branch = XWindow::Branch::top;
+        w.edge = core::neville_plan(t.xvpow.data() + w.jx, 4, w.s);
     } else {
         w.branch = XWindow::Branch::interior;
         w.w = four_point_at(t.x_cells[static_cast<std::size_t>(w.jx)], w.s);
@@ -300,6 +308,7 @@ inline const TWindow& Engine::t_window(const Table& t, double Q) {
     if (w.jlq <= 0) {
         w.jq = 0;
         w.branch = TWindow::Branch::low;
+        w.edge = core::neville_plan(t.tnode.data(), 4, w.t);
     } else if (w.jlq <= top - 2) {
         w.jq = w.jlq - 1;
         w.branch = TWindow::Branch::interior;
@@ -307,6 +316,7 @@ inline const TWindow& Engine::t_window(const Table& t, double Q) {
     } else {
         w.jq = top - 3;
         w.branch = TWindow::Branch::high;
+        w.edge = core::neville_plan(t.tnode.data() + w.jq, 4, w.t);
     }
     t_cache_.table = t.id;
     return w;

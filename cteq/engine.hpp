@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/neville.hpp"
 #include "cteq/blocks.hpp"
 #include "cteq/four_point.hpp"
 #include "cteq/table.hpp"
@@ -29,7 +30,8 @@ struct XWindow {
     Branch branch = Branch::undefined;  // undefined: x is NaN
     int jlx = 0, jx = 0;
     double x = 0, s = 0;
-    FourPoint w{};
+    FourPoint w{};            // interior
+    core::NevillePlan edge{};  // small_x and top: the cubic in s
 };
 
 struct TWindow {
@@ -37,7 +39,8 @@ struct TWindow {
     Branch branch = Branch::low;
     int jlq = 0, jq = 0;
     double Q = 0, t = 0;
-    FourPoint w{};
+    FourPoint w{};            // interior
+    core::NevillePlan edge{};  // low and high: the cubic in t
 };
 
 // Whether the interior case may take four columns at a time where the
