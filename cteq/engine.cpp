@@ -257,8 +257,16 @@ void Engine::range_warnings(const Table& t, double x, double Q) {
 }
 
 inline const XWindow& Engine::x_window(const Table& t, double x) {
+    return x_cached(t, x) ? x_cache_.window : new_x_window(t, x, std::pow(x, 0.3));
+}
+
+inline const TWindow& Engine::t_window(const Table& t, double Q) {
+    return t_cached(t, Q) ? t_cache_.window : new_t_window(t, Q, std::log(std::log(Q / t.lambda)));
+}
+
+// s = x^0.3
+inline const XWindow& Engine::new_x_window(const Table& t, double x, double s) {
     XWindow& w = x_cache_.window;
-    if (x_cache_.table == t.id && w.x == x) return w;
     x_cache_.table = 0;  // until the new window stands
     w.x = x;
     block_.xprev = x;
@@ -269,7 +277,7 @@ inline const XWindow& Engine::x_window(const Table& t, double x) {
         return w;
     }
     const int top = t.nxtop;
-    w.s = std::pow(x, 0.3);
+    w.s = s;
     w.jlx = t.x_index.locate(t.xnode.data(), top, x, w.s);
     if (w.jlx == -1) severe("x <= 0", flavour_.parton_routine, x);
     if (w.jlx <= 1) {
@@ -297,13 +305,13 @@ inline const XWindow& Engine::x_window(const Table& t, double x) {
     return w;
 }
 
-inline const TWindow& Engine::t_window(const Table& t, double Q) {
+// tt = ln ln(Q/Lambda)
+inline const TWindow& Engine::new_t_window(const Table& t, double Q, double tt) {
     TWindow& w = t_cache_.window;
-    if (t_cache_.table == t.id && w.Q == Q) return w;
     w.Q = Q;
     block_.qprev = Q;
     const int top = t.nttop;
-    w.t = std::log(std::log(Q / t.lambda));
+    w.t = tt;
     w.jlq = t.t_index.locate(t.tnode.data(), top, w.t, w.t);
     if (w.jlq <= 0) {
         w.jq = 0;
@@ -372,8 +380,13 @@ void Engine::evaluate(const Table& t, int member, const Request& request, double
         evaluate_loudly(t, member, request, x, Q, f);
         return;
     }
-    const XWindow& xw = x_window(t, x);
-    const TWindow& tw = t_window(t, Q);
+    // Where both windows are new, x^0.3 and ln ln(Q/Lambda) are computed
+    // before either window, so that their latencies overlap.
+    const bool new_x = !x_cached(t, x), new_t = !t_cached(t, Q);
+    const double s = new_x ? std::pow(x, 0.3) : 0.0;
+    const double tt = new_t ? std::log(std::log(Q / t.lambda)) : 0.0;
+    const XWindow& xw = new_x ? new_x_window(t, x, s) : x_cache_.window;
+    const TWindow& tw = new_t ? new_t_window(t, Q, tt) : t_cache_.window;
     if (request.min_column < -t.nflmax || request.max_column > t.top_column)
         for (std::size_t i = 0; i < n; ++i) column_index(t, request.code[i]);  // stops at the first
     const int lo = request.min_column + t.nflmax;

@@ -134,6 +134,14 @@ private:
     void range_warnings(const Table& t, double x, double Q);
     const XWindow& x_window(const Table& t, double x);
     const TWindow& t_window(const Table& t, double Q);
+    bool x_cached(const Table& t, double x) const {
+        return x_cache_.table == t.id && x_cache_.window.x == x;
+    }
+    bool t_cached(const Table& t, double Q) const {
+        return t_cache_.table == t.id && t_cache_.window.Q == Q;
+    }
+    const XWindow& new_x_window(const Table& t, double x, double s);
+    const TWindow& new_t_window(const Table& t, double Q, double tt);
     int column_index(const Table& t, int code) const;
 
     struct XCache {
