@@ -21,12 +21,15 @@ void interior_columns_avx2(const double* start, std::size_t nc, std::size_t row,
                            double* out);
 void interior_rows_avx2(const double* start, std::size_t nc, std::size_t row, int count,
                         const FourPoint& x_window, double (*rows)[Engine::batch]);
+void edge_columns_avx2(const double (*rows)[Engine::batch], int count, const core::NevillePlan& plan,
+                       double* out);
 #else
 // Not built: never called, since the processor counts as without AVX2.
 void interior_columns_avx2(const double*, std::size_t, std::size_t, int, const FourPoint&,
                            const FourPoint&, double, double*) {}
 void interior_rows_avx2(const double*, std::size_t, std::size_t, int, const FourPoint&,
                         double (*)[Engine::batch]) {}
+void edge_columns_avx2(const double (*)[Engine::batch], int, const core::NevillePlan&, double*) {}
 #endif
 
 namespace {
@@ -208,6 +211,8 @@ void column_values(const Table& t, int member, const XWindow& xw, const TWindow&
                 });
         } else if (n == 1) {
             o[0] = cubic(tw.edge, {v[0][0], v[1][0], v[2][0], v[3][0]});
+        } else if (n >= 4 && wide_vectors()) {
+            edge_columns_avx2(v, n, tw.edge, o);
         } else {
             by_pairs(n, o, [&](int k) {
                 const Pair y[4] = {load(v[0] + k), load(v[1] + k), load(v[2] + k), load(v[3] + k)};

@@ -4,11 +4,14 @@
 // AVX2 (not FMA: every operation stays a separately rounded double), and is
 // called only where the processor has it. It shares nothing but plain data
 // with the rest of the library, so no function compiled here can stand in for
-// one compiled for every processor. Each lane is computed exactly as
-// four_point() of four_point.hpp computes a double.
+// one compiled for every processor (of the core's Neville scheme it
+// instantiates the 256-bit lanes alone, which nothing else uses). Each lane
+// is computed exactly as four_point() of four_point.hpp, or the core's cubic,
+// computes a double.
 #include <cstddef>
 #include <cstring>
 
+#include "core/neville.hpp"
 #include "cteq/four_point_types.hpp"
 
 namespace kelvor::cteq {
@@ -99,6 +102,20 @@ void interior_rows_avx2(const double* start, std::size_t nc, std::size_t row, in
             std::memcpy(rows[r] + count - 4, &v, sizeof v);
         }
     }
+}
+
+// The cubic of an edge window over row values: out[k] for the four rows'
+// values rows[r][k], k = 0..count-1 (count >= 4).
+void edge_columns_avx2(const double (*rows)[16], int count, const core::NevillePlan& plan,
+                       double* out) {
+    auto at = [&](int k) {
+        const Quad y[4] = {load(rows[0] + k), load(rows[1] + k), load(rows[2] + k), load(rows[3] + k)};
+        const Quad v = core::neville_value(plan, y);
+        std::memcpy(out + k, &v, sizeof v);
+    };
+    int k = 0;
+    for (; k + 3 < count; k += 4) at(k);
+    if (k < count) at(count - 4);
 }
 
 }  // namespace kelvor::cteq
