@@ -18,17 +18,7 @@ for arg in "$@"; do
   esac
 done
 
-packages=(cmake ninja-build clang gfortran libgtest-dev libgmock-dev libbenchmark-dev libgsl-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
-fi
+bash .ci/install.sh cmake ninja-build clang gfortran libgtest-dev libgmock-dev libbenchmark-dev libgsl-dev
 
 # shellcheck disable=SC2086
 cmake -S . -B "$build" -G Ninja \

@@ -28,17 +28,7 @@ for arg in "$@"; do
 done
 
 # clang with its libFuzzer runtime, and the symbolizer for readable reports
-packages=(cmake ninja-build clang libclang-rt-14-dev llvm libgtest-dev libgmock-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
-fi
+bash .ci/install.sh cmake ninja-build clang libclang-rt-14-dev llvm libgtest-dev libgmock-dev
 
 # shellcheck disable=SC2086
 cmake -S . -B "$build" -G Ninja \

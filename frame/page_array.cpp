@@ -9,15 +9,6 @@
 
 #include "frame/stop.hpp"
 
-// Under the address sanitizer the bytes past size() are poisoned, so a read
-// past a store's end that stays inside its mapping is reported as well.
-#if defined(__SANITIZE_ADDRESS__)
-#define KELVOR_PAGES_POISON 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KELVOR_PAGES_POISON 1
-#endif
-#endif
 #ifdef KELVOR_PAGES_POISON
 #include <sanitizer/asan_interface.h>
 #endif

@@ -11,6 +11,16 @@
 #include <type_traits>
 #include <utility>
 
+// Under the address sanitizer the bytes past size() are poisoned, so a read
+// past a store's end that stays inside its mapping is reported as well.
+#if defined(__SANITIZE_ADDRESS__)
+#define KELVOR_PAGES_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELVOR_PAGES_POISON 1
+#endif
+#endif
+
 namespace kelvor::frame {
 
 // Untyped pages: size in bytes; new bytes read as zero. A mapping that cannot

@@ -8,14 +8,6 @@
 
 #include "frame/page_array.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KELVOR_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KELVOR_TEST_ASAN 1
-#endif
-#endif
-
 namespace {
 
 using kelvor::frame::PageArray;
@@ -55,7 +47,7 @@ TEST(PageArray, AMoveHandsOverTheValues) {
     EXPECT_EQ(a.size(), 0u);  // NOLINT: a moved-from store is empty
 }
 
-#ifdef KELVOR_TEST_ASAN
+#ifdef KELVOR_PAGES_POISON
 // A read one element past the end: inside the mapping, so only the poisoned
 // tail shows it.
 double read_past_end(const PageArray<double>& a) {
