@@ -1,13 +1,45 @@
-// A backend as the core sees it: the key of the set-file header, and its five
-// operations behind one uniform signature each. Every backend folder ends with
-// one such descriptor; the registry is the list of them.
+// A backend as the core sees it: the key of the set-file header, its five
+// operations behind one uniform signature each, and its set form. Every
+// backend folder ends with one such descriptor; the registry is the list of
+// them.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
+#include "core/set_header.hpp"
+
+namespace kelvor::frame {
+class Reader;
+}
+
 namespace kelvor::core {
+
+// A set as its backend holds it once read: the tables of all its members and
+// what it needs of the header. Built by the backend's open, then never
+// changed (member state prepared once on first use, frame/member_state.hpp,
+// excepted); shared by every slot and handle that holds it, and released
+// with the last of them. A backend's set type derives from this.
+struct SetData {
+    SetData();
+    virtual ~SetData() = default;
+    SetData(const SetData&) = delete;
+    SetData& operator=(const SetData&) = delete;
+
+    std::int32_t nmem = 0;  // the highest member a caller may select
+    std::int32_t ndef = 0;  // the set's second count, as NAME.ndef records it
+    // Unique in the process and never reused: what a caller keeps between
+    // calls (frame/caller_cache.hpp) is keyed on it.
+    const std::uint64_t id;
+};
+
+// What a backend reads a set from: the reader positioned on the section's
+// first line, and the header read before it.
+struct SetSource {
+    frame::Reader& reader;
+    const SetHeader& header;
+};
 
 struct Backend {
     std::string_view key;                       // "h1", "mstw", ...
@@ -27,9 +59,26 @@ struct Backend {
     // nullptr: the backend holds nothing per slot.
     std::shared_ptr<void> (*set_aside)(std::int32_t nset) = nullptr;
     void (*put_back)(std::int32_t nset, std::shared_ptr<void> kept) = nullptr;
+
+    // The set form. The family's read(nset) is attach(nset, open(source)).
+    // open reads the section into a new set; any fault is a fatal stop and
+    // leaves nothing behind.
+    std::shared_ptr<const SetData> (*open)(const SetSource& source) = nullptr;
+    // Makes the set slot nset's for the family's own entry operations: its
+    // store, and its entries of the shared blocks (NAME's counts, masses).
+    void (*attach)(std::int32_t nset, std::shared_ptr<const SetData> set) = nullptr;
+    // x*f of member 0..nmem at (x, Q) into f[0..12]; photon as evolve. Reads
+    // nothing of slots or shared blocks: safe from many threads at once.
+    void (*xfx)(const SetData& set, std::int32_t member, double x, double Q, double* f,
+                double* photon) = nullptr;
+    double (*alphas)(const SetData& set, std::int32_t member, double Q) = nullptr;
 };
 
 // The registered backends; nullptr for an unknown key.
 const Backend* find_backend(std::string_view key);
+
+// For a family's read(nset): the reader of the load in progress and slot
+// nset's header.
+SetSource slot_source(std::int32_t nset);
 
 }  // namespace kelvor::core

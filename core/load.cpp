@@ -100,10 +100,18 @@ void read_set(int nset, const std::string& name, const Backend*& backend) {
 
     set_current_slot(nset);
     if (backend->member_from_name_block) NAME.mem = 0;
+    s.data = nullptr;
     {
         ChannelScope channel(reader);
         std::int32_t n = nset;
-        backend->read(&n);
+        if (backend->open && backend->attach) {
+            // what the family's read does, keeping the set for the slot
+            std::shared_ptr<const SetData> data = backend->open(SetSource{reader, s.header});
+            backend->attach(nset, data);
+            s.data = std::move(data);
+        } else {
+            backend->read(&n);
+        }
     }
     std::int32_t n = nset;
     if (backend->member_from_name_block) NAME.mem = 0;
@@ -113,6 +121,10 @@ void read_set(int nset, const std::string& name, const Backend*& backend) {
 }
 
 }  // namespace
+
+SetSource slot_source(std::int32_t nset) {
+    return SetSource{frame::channel(), slot(nset, "read").header};
+}
 
 void load_set(int nset, const std::string& name) {
     Slot& s = slot(nset, "initpdfsetbynamem");

@@ -33,12 +33,16 @@ void evolve(int nset, double* x, double* Q, double* f, double* photon, const cha
     Slot& s = loaded_slot(nset, caller);
     double x_in = *x, q_in = *Q;
     *photon = 0.0;
-    s.backend->evolve(&x_in, &q_in, f, photon);
+    if (s.data)
+        s.backend->xfx(*s.data, s.member, x_in, q_in, f, photon);
+    else
+        s.backend->evolve(&x_in, &q_in, f, photon);
 }
 
 double alphas(int nset, double* Q, const char* caller) {
     Slot& s = loaded_slot(nset, caller);
     double q_in = *Q;
+    if (s.data && s.backend->alphas) return s.backend->alphas(*s.data, s.member, q_in);
     return s.backend->alfa(&q_in);
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace kelvor::frame {
@@ -28,14 +29,17 @@ public:
     void put(std::int32_t nset, std::shared_ptr<Store> store) {
         held_.at(static_cast<std::size_t>(nset - 1)) = std::move(store);
     }
+    // What is set aside only ever comes back here, as the Store it was (an
+    // immutable set stays immutable: the untyped pointer is never used).
     std::shared_ptr<void> set_aside(std::int32_t nset) {
-        return std::move(held_.at(static_cast<std::size_t>(nset - 1)));
+        return std::const_pointer_cast<Mutable>(std::move(held_.at(static_cast<std::size_t>(nset - 1))));
     }
     void put_back(std::int32_t nset, std::shared_ptr<void> kept) {
-        held_.at(static_cast<std::size_t>(nset - 1)) = std::static_pointer_cast<Store>(std::move(kept));
+        held_.at(static_cast<std::size_t>(nset - 1)) = std::static_pointer_cast<Mutable>(std::move(kept));
     }
 
 private:
+    using Mutable = std::remove_const_t<Store>;
     std::array<std::shared_ptr<Store>, 3> held_;
 };
 

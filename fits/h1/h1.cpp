@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/backend.hpp"
+#include "fits/h1/h1_alphas.hpp"
 #include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/page_array.hpp"
@@ -40,18 +41,18 @@ struct NodeGuide {
     double per_node = 0.0;  // nodes per unit of the logarithm
 };
 
-// The set held by one slot. The densities of a member lie as
+// One set, as read. The densities of a member lie as
 // [Q^2 node][x node][flavour], so the eight flavours at the four corners of a
 // cell are two runs of 16 floats, one Q^2 row apart.
-struct H1Set {
-    std::int32_t nmem = -1;                 // highest member held; -1: none
+struct H1Set : kelvor::core::SetData {
     std::array<float, x_nodes> xl_bin{};    // ln x
     std::array<float, q2_nodes> q2l_bin{};  // ln Q^2, single precision
     kelvor::frame::PageArray<float> f;      // grows member by member as read
     NodeGuide x_guide, q2_guide;
+    int order_alphas = 0;                   // picks the alpha_s table
 };
 
-kelvor::frame::SlotStores<H1Set> stores;
+kelvor::frame::SlotStores<const H1Set> stores;
 
 constexpr std::size_t member_size = std::size_t{q2_nodes} * x_nodes * flavours;
 constexpr std::size_t row_size = std::size_t{x_nodes} * flavours;
@@ -131,51 +132,10 @@ NodeGuide guide_for(const std::array<float, N>& nodes) {
     return g;
 }
 
-}  // namespace
-
-extern "C" {
-
-void h1read(std::int32_t* nset) {
-    kelvor::frame::Reader& in = kelvor::frame::channel();
-    const std::size_t s = slot_index(*nset, "h1read");
-    in.free_items(NAME.nmem[s], NAME.ndef[s]);
-
-    auto stored = std::make_shared<H1Set>();
-    H1Set& set = *stored;
-    set.nmem = NAME.nmem[s] < 0 ? -1 : NAME.nmem[s];
-    if (set.nmem > max_member)
-        fatal("h1read: " + in.path() + ": nmem = " + std::to_string(set.nmem) +
-              ", but an H1 set holds members 0.." + std::to_string(max_member) + " only");
-    in.fixed(section_layout, std::span<float>(set.xl_bin));
-    in.fixed(section_layout, std::span<float>(set.q2l_bin));
-    for (float& q2 : set.q2l_bin) q2 = std::log(q2);
-    set.x_guide = guide_for(set.xl_bin);
-    set.q2_guide = guide_for(set.q2l_bin);
-    read_densities(in, set);
-    // only a completely read set replaces what the slot held
-    stores.put(*nset, std::move(stored));
-}
-
-void h1init(double*, double*) {}
-
-void h1pdf(std::int32_t* mem) {
-    std::int32_t iset = 0;
-    getnset(&iset);
-    setnmem(&iset, mem);
-}
-
-void h1evolve(double* x, double* Q, double* f) {
-    std::int32_t iset = 0, imem = 0;
-    getnset(&iset);
-    getnmem(&iset, &imem);
-    const H1Set* held = stores.get(static_cast<std::int32_t>(slot_index(iset, "h1evolve") + 1));
-    if (held == nullptr || imem < 0 || imem > held->nmem)
-        fatal("h1evolve: slot " + std::to_string(iset) + " holds no H1 member " +
-              std::to_string(imem));
-
-    const H1Set& set = *held;
-    const float q2 = static_cast<float>(*Q * *Q);
-    const float lnx = static_cast<float>(std::log(*x));
+// x*f of member imem at (x, Q) into f[0..12].
+void evaluate(const H1Set& set, int imem, double x, double Q, double* f) {
+    const float q2 = static_cast<float>(Q * Q);
+    const float lnx = static_cast<float>(std::log(x));
     const float lnq2 = std::log(q2);
     if (std::isnan(lnx) || std::isnan(lnq2)) {
         for (int k = 0; k < 13; ++k) f[k] = std::numeric_limits<double>::quiet_NaN();
@@ -222,6 +182,73 @@ void h1evolve(double* x, double* Q, double* f) {
     f[12] = 0.0;  // t
 }
 
+// Reads the section into a new set: the first record's counts, the nodes,
+// then the densities of members 0..nmem.
+std::shared_ptr<const kelvor::core::SetData> h1_open(const kelvor::core::SetSource& source) {
+    kelvor::frame::Reader& in = source.reader;
+    auto stored = std::make_shared<H1Set>();
+    H1Set& set = *stored;
+    set.order_alphas = source.header.order_alphas;
+    in.free_items(set.nmem, set.ndef);
+    if (set.nmem < 0) set.nmem = -1;
+    if (set.nmem > max_member)
+        fatal("h1read: " + in.path() + ": nmem = " + std::to_string(set.nmem) +
+              ", but an H1 set holds members 0.." + std::to_string(max_member) + " only");
+    in.fixed(section_layout, std::span<float>(set.xl_bin));
+    in.fixed(section_layout, std::span<float>(set.q2l_bin));
+    for (float& q2 : set.q2l_bin) q2 = std::log(q2);
+    set.x_guide = guide_for(set.xl_bin);
+    set.q2_guide = guide_for(set.q2l_bin);
+    read_densities(in, set);
+    return stored;
+}
+
+// The set becomes slot nset's: its store and NAME's counts as read.
+void h1_attach(std::int32_t nset, std::shared_ptr<const kelvor::core::SetData> data) {
+    auto set = std::static_pointer_cast<const H1Set>(std::move(data));
+    const std::size_t s = slot_index(nset, "h1read");
+    NAME.nmem[s] = set->nmem;
+    NAME.ndef[s] = set->ndef;
+    stores.put(nset, std::move(set));
+}
+
+void h1_xfx(const kelvor::core::SetData& set, std::int32_t member, double x, double Q, double* f,
+            double*) {
+    evaluate(static_cast<const H1Set&>(set), member, x, Q, f);
+}
+
+double h1_alphas(const kelvor::core::SetData& set, std::int32_t, double Q) {
+    return kelvor::h1::alphas_of_order(static_cast<const H1Set&>(set).order_alphas, Q);
+}
+
+}  // namespace
+
+extern "C" {
+
+void h1read(std::int32_t* nset) {
+    slot_index(*nset, "h1read");
+    h1_attach(*nset, h1_open(kelvor::core::slot_source(*nset)));
+}
+
+void h1init(double*, double*) {}
+
+void h1pdf(std::int32_t* mem) {
+    std::int32_t iset = 0;
+    getnset(&iset);
+    setnmem(&iset, mem);
+}
+
+void h1evolve(double* x, double* Q, double* f) {
+    std::int32_t iset = 0, imem = 0;
+    getnset(&iset);
+    getnmem(&iset, &imem);
+    const H1Set* held = stores.get(static_cast<std::int32_t>(slot_index(iset, "h1evolve") + 1));
+    if (held == nullptr || imem < 0 || imem > held->nmem)
+        fatal("h1evolve: slot " + std::to_string(iset) + " holds no H1 member " +
+              std::to_string(imem));
+    evaluate(*held, imem, *x, *Q, f);
+}
+
 void h1alfa(double* alfas, double* Q) { alphah1(alfas, Q); }
 
 }  // extern "C"
@@ -235,6 +262,10 @@ extern const Backend h1_backend{.key = "h1",
                                 .evolve = frame::evolve_of<h1evolve>,
                                 .alfa = frame::alfa_of<h1alfa>,
                                 .set_aside = frame::set_aside_of<stores>,
-                                .put_back = frame::put_back_of<stores>};
+                                .put_back = frame::put_back_of<stores>,
+                                .open = h1_open,
+                                .attach = h1_attach,
+                                .xfx = h1_xfx,
+                                .alphas = h1_alphas};
 
 }  // namespace kelvor::core

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fits/h1/h1_alphas.hpp"
 #include "frame/message.hpp"
 #include "frame/stop.hpp"
 #include "kelvor/kelvor.h"
@@ -141,14 +142,18 @@ void alphah1(double* alfas, double* Q) {
     std::int32_t iset = 0, iord = 0;
     getnset(&iset);
     getorderasm(&iset, &iord);
-    if (iord == 1) {
-        alphah1nlo(alfas, Q);
-    } else if (iord == 0) {
-        alphah1lo(alfas, Q);
-    } else {
-        kelvor::frame::message().text("iord = ").integer(iord).emit();
-        kelvor::frame::stop();
-    }
+    *alfas = kelvor::h1::alphas_of_order(iord, *Q);
 }
 
 }  // extern "C"
+
+namespace kelvor::h1 {
+
+double alphas_of_order(int iord, double Q) {
+    if (iord == 1) return interpolate(nlo_table, Q);
+    if (iord == 0) return interpolate(lo_table, Q);
+    frame::message().text("iord = ").integer(iord).emit();
+    frame::stop();
+}
+
+}  // namespace kelvor::h1

@@ -1,0 +1,170 @@
+// Sets as objects: kelvor_open reads a set file into a new set of its
+// family, which handles share; evaluation passes set and member straight to
+// the family's set form. Stops inside a call come back as its failure.
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/backend.hpp"
+#include "core/fail.hpp"
+#include "core/guard.hpp"
+#include "core/header.hpp"
+#include "core/load.hpp"
+#include "frame/reader.hpp"
+#include "kelvor/set.h"
+
+namespace kelvor::core {
+
+namespace {
+std::atomic<std::uint64_t> next_set_id{1};
+}
+
+SetData::SetData() : id(next_set_id.fetch_add(1, std::memory_order_relaxed)) {}
+
+// What a handle refers to: the file, its header, its family and its set.
+struct OpenSet {
+    std::string path;
+    SetHeader header;
+    const Backend* backend = nullptr;
+    std::shared_ptr<const SetData> data;
+};
+
+namespace {
+
+thread_local std::string last_error;
+
+std::shared_ptr<const OpenSet> open_set(const std::string& name) {
+    if (name.empty()) fail("kelvor_open: the set name is empty");
+    frame::Reader reader = frame::Reader::open_file(resolve_set_name(name));
+    auto set = std::make_shared<OpenSet>();
+    set->header = read_header(reader);
+    set->path = reader.path();
+    set->backend = find_backend(set->header.backend);
+    if (!set->backend)
+        fail(reader.path() + ":" + std::to_string(set->header.backend_line) + ": unknown backend '" +
+             set->header.backend + "'");
+    if (!set->backend->open || !set->backend->xfx)
+        fail("kelvor_open: " + reader.path() + ": sets of the family '" + set->header.backend +
+             "' cannot be opened as objects yet; load them into a slot");
+    set->data = set->backend->open(SetSource{reader, set->header});
+    return set;
+}
+
+// Runs the call; a stop becomes its failure status with the message kept.
+template <class Call>
+int returning(Call&& call) {
+    try {
+        run_guarded(std::forward<Call>(call));
+        return 0;
+    } catch (const CallFailure& f) {
+        last_error = f.message;
+        return f.status != 0 ? f.status : 1;
+    }
+}
+
+void check_member(const OpenSet& s, std::int32_t member, const char* caller) {
+    if (member < 0 || member > s.data->nmem)
+        fail(std::string(caller) + ": member " + std::to_string(member) + " is outside 0.." +
+             std::to_string(s.data->nmem) + " of set " + s.header.name + " (" + s.path + ")");
+}
+
+void evaluate(const OpenSet& s, std::int32_t member, double x, double Q, double* f,
+              double* photon) {
+    for (int k = 0; k < 13; ++k) f[k] = 0.0;
+    *photon = 0.0;
+    s.backend->xfx(*s.data, member, x, Q, f, photon);
+}
+
+}  // namespace
+}  // namespace kelvor::core
+
+struct kelvor_set {
+    std::shared_ptr<const kelvor::core::OpenSet> held;
+};
+
+using kelvor::core::OpenSet;
+
+namespace {
+const OpenSet& of(const kelvor_set* set, const char* caller) {
+    if (set == nullptr) kelvor::core::fail(std::string(caller) + ": the set is NULL");
+    return *set->held;
+}
+}  // namespace
+
+extern "C" {
+
+kelvor_set* kelvor_open(const char* name) {
+    kelvor_set* opened = nullptr;
+    const int status = kelvor::core::returning([&] {
+        if (name == nullptr) kelvor::core::fail("kelvor_open: the set name is NULL");
+        opened = new kelvor_set{kelvor::core::open_set(name)};
+    });
+    return status == 0 ? opened : nullptr;
+}
+
+void kelvor_close(kelvor_set* set) { delete set; }
+
+int32_t kelvor_members(const kelvor_set* set) { return set ? set->held->data->nmem + 1 : 0; }
+const char* kelvor_family(const kelvor_set* set) {
+    return set ? set->held->header.backend.c_str() : "";
+}
+const char* kelvor_name(const kelvor_set* set) { return set ? set->held->header.name.c_str() : ""; }
+const char* kelvor_path(const kelvor_set* set) { return set ? set->held->path.c_str() : ""; }
+
+int kelvor_xfx_photon(const kelvor_set* set, int32_t member, double x, double Q, double f[13],
+                      double* photon) {
+    return kelvor::core::returning([&] {
+        const OpenSet& s = of(set, "kelvor_xfx_photon");
+        kelvor::core::check_member(s, member, "kelvor_xfx_photon");
+        double out[13], p = 0.0;
+        kelvor::core::evaluate(s, member, x, Q, out, &p);
+        std::memcpy(f, out, sizeof out);
+        *photon = p;
+    });
+}
+
+int kelvor_xfx(const kelvor_set* set, int32_t member, double x, double Q, double f[13]) {
+    return kelvor::core::returning([&] {
+        const OpenSet& s = of(set, "kelvor_xfx");
+        kelvor::core::check_member(s, member, "kelvor_xfx");
+        double out[13], p = 0.0;
+        kelvor::core::evaluate(s, member, x, Q, out, &p);
+        std::memcpy(f, out, sizeof out);
+    });
+}
+
+int kelvor_alphas(const kelvor_set* set, int32_t member, double Q, double* alphas) {
+    return kelvor::core::returning([&] {
+        const OpenSet& s = of(set, "kelvor_alphas");
+        kelvor::core::check_member(s, member, "kelvor_alphas");
+        if (!s.backend->alphas)
+            kelvor::core::fail("kelvor_alphas: the family '" + s.header.backend +
+                               "' has no alpha_s for sets as objects yet");
+        *alphas = s.backend->alphas(*s.data, member, Q);
+    });
+}
+
+int kelvor_xfx_members(const kelvor_set* set, double x, double Q, double* f) {
+    return kelvor::core::returning([&] {
+        const OpenSet& s = of(set, "kelvor_xfx_members");
+        double photon = 0.0;
+        for (std::int32_t m = 0; m <= s.data->nmem; ++m)
+            kelvor::core::evaluate(s, m, x, Q, f + 13 * static_cast<std::size_t>(m), &photon);
+    });
+}
+
+int kelvor_xfx_points(const kelvor_set* set, int32_t member, size_t n, const double* x,
+                      const double* Q, double* f) {
+    return kelvor::core::returning([&] {
+        const OpenSet& s = of(set, "kelvor_xfx_points");
+        kelvor::core::check_member(s, member, "kelvor_xfx_points");
+        double photon = 0.0;
+        for (std::size_t i = 0; i < n; ++i)
+            kelvor::core::evaluate(s, member, x[i], Q[i], f + 13 * i, &photon);
+    });
+}
+
+const char* kelvor_error(void) { return kelvor::core::last_error.c_str(); }
+
+}  // extern "C"
