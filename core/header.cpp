@@ -1,9 +1,11 @@
 #include "core/header.hpp"
 
 #include <charconv>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "core/alphas.hpp"
 #include "core/fail.hpp"
 
 namespace kelvor::core {
@@ -75,16 +77,40 @@ struct HeaderLine {
         return out;
     }
 
+    // A range of positive values whose lower bound lies below the upper one.
     void range(double& lo, double& hi) const {
         auto v = numbers(2);
-        if (!(v[0] <= v[1]))
-            problem("'" + std::string(key) + "' has its minimum above its maximum");
+        if (!(v[0] > 0.0))
+            problem("'" + std::string(key) + "' starts at " + std::string(words()[0]) +
+                    ", but its lower bound must be above 0");
+        if (!(v[0] < v[1]))
+            problem("'" + std::string(key) + "' has its lower bound " + std::string(words()[0]) +
+                    " not below its upper bound " + std::string(words()[1]));
         lo = v[0];
         hi = v[1];
     }
+
+    // Number i of the value, refused unless it lies in the accepted range,
+    // which the message names beside the value as written.
+    double within(const std::vector<double>& v, std::size_t i, std::string_view what, bool ok,
+                  std::string_view accepted) const {
+        if (!ok)
+            problem("'" + std::string(key) + "' gives " + std::string(what) + " " +
+                    std::string(words()[i]) + ", outside " + std::string(accepted));
+        return v[i];
+    }
 };
 
-void apply(const HeaderLine& h, SetHeader& out) {
+// Keys a header gives at most once; description and parameters (once per
+// member) repeat.
+bool repeatable(std::string_view key) { return key == "description" || key == "parameters"; }
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// The line each parameters member was given on, for the duplicate check.
+using ParameterLines = std::vector<std::pair<int, int>>;
+
+void apply(const HeaderLine& h, SetHeader& out, ParameterLines& parameter_lines) {
     const std::string_view k = h.key;
     if (k == "name") {
         out.name = std::string(h.value);
@@ -98,17 +124,23 @@ void apply(const HeaderLine& h, SetHeader& out) {
     } else if (k == "order-alphas") {
         out.order_alphas = h.order(h.value);
     } else if (k == "q2fit") {
-        out.q2fit = h.numbers(1)[0];
+        const auto v = h.numbers(1);
+        out.q2fit = h.within(v, 0, "Q^2", v[0] > 0.0 && v[0] < inf, "0 < Q^2 < infinity (GeV^2)");
     } else if (k == "alphas-ref") {
         auto v = h.numbers(2);
-        out.alphas_ref = v[0];
-        out.alphas_ref_q = v[1];
-    } else if (k == "lambda4") {
-        out.lambda4 = h.numbers(1)[0];
-    } else if (k == "lambda5") {
-        out.lambda5 = h.numbers(1)[0];
+        out.alphas_ref = h.within(v, 0, "alpha_s", v[0] > 0.0 && v[0] <= alphas_limit,
+                                  "0 < alpha_s <= 2 pi");
+        out.alphas_ref_q = h.within(v, 1, "the scale Q", v[1] > 0.0 && v[1] < inf,
+                                    "0 < Q < infinity (GeV)");
+    } else if (k == "lambda4" || k == "lambda5") {
+        const auto v = h.numbers(1);
+        (k == "lambda4" ? out.lambda4 : out.lambda5) =
+            h.within(v, 0, "Lambda", v[0] >= 0.0 && v[0] < inf, "0 <= Lambda < infinity (GeV)");
     } else if (k == "masses") {
         auto v = h.numbers(3);
+        const char* names[] = {"the charm mass", "the bottom mass", "the top mass"};
+        for (std::size_t i = 0; i < 3; ++i)
+            h.within(v, i, names[i], v[i] >= 0.0 && v[i] < inf, "0 <= mass < infinity (GeV)");
         out.charm_mass = v[0];
         out.bottom_mass = v[1];
         out.top_mass = v[2];
@@ -133,6 +165,12 @@ void apply(const HeaderLine& h, SetHeader& out) {
         if (w.size() < 2) h.problem("'parameters' expects a member number and its values");
         int member = h.integer(w[0]);
         if (member < 0) h.problem("'parameters' names a negative member");
+        for (const auto& [m, line] : parameter_lines)
+            if (m == member)
+                h.problem("'parameters' of member " + std::to_string(member) +
+                          " are given twice, on lines " + std::to_string(line) + " and " +
+                          std::to_string(h.line));
+        parameter_lines.emplace_back(member, h.line);
         std::vector<double> values;
         for (std::size_t i = 1; i < w.size(); ++i) values.push_back(h.number(w[i]));
         out.parameters.emplace_back(member, std::move(values));
@@ -154,6 +192,8 @@ SetHeader read_header(frame::Reader& reader) {
 
     SetHeader out;
     bool have_name = false, have_backend = false;
+    ParameterLines parameter_lines;
+    std::vector<std::pair<std::string, int>> given;  // key -> its line
     for (;;) {
         line = reader.line();
         if (!reader.next_line(text))
@@ -169,7 +209,14 @@ SetHeader read_header(frame::Reader& reader) {
         HeaderLine h{file, line, trim(s.substr(0, colon)), trim(s.substr(colon + 1))};
         if (h.value.empty() && h.key != "description")
             h.problem("'" + std::string(h.key) + "' has no value");
-        apply(h, out);
+        if (!repeatable(h.key)) {
+            for (const auto& [key, first] : given)
+                if (key == h.key)
+                    h.problem("'" + key + "' is given twice, on lines " + std::to_string(first) +
+                              " and " + std::to_string(line) + "; a header gives it once");
+            given.emplace_back(std::string(h.key), line);
+        }
+        apply(h, out, parameter_lines);
         have_name |= h.key == "name";
         have_backend |= h.key == "backend";
     }

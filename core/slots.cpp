@@ -8,7 +8,7 @@ namespace kelvor::core {
 
 namespace {
 std::array<Slot, slot_count> slots;
-int current = 1;
+thread_local int current = 1;  // each thread's own: evaluation from many threads
 int default_place = 1;
 }  // namespace
 

@@ -201,9 +201,12 @@ void write_line(std::string_view line) {
         if (!current_log->text_.empty()) current_log->text_ += '\n';
         current_log->text_ += line;
     }
+    // One line at a time, whole, when threads write at once.
     std::FILE* out = output();
+    flockfile(out);
     if (!line.empty()) std::fwrite(line.data(), 1, line.size(), out);
     std::fputc('\n', out);
+    funlockfile(out);
 }
 
 void set_output(std::FILE* s) { sink = s; }

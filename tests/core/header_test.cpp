@@ -74,9 +74,9 @@ TEST(SetHeader, AbsentKeysTakeTheirDefaults) {
 
 TEST(SetHeader, NumbersFollowTheSectionReadersRules) {
     SetHeader h = parse(
-        "KELVOR-SET 1\nname: x\nbackend: h1\nq2fit: 1e-400\nlambda4: -1e-400\n"
+        "KELVOR-SET 1\nname: x\nbackend: h1\nmasses: 1e-400 4.75 175\nlambda4: -1e-400\n"
         "lambda5: 2.5d-1\nsection\n");
-    EXPECT_EQ(h.q2fit, 0.0);  // an underflow is a zero of its sign
+    EXPECT_EQ(h.charm_mass, 0.0);  // an underflow is a zero of its sign
     EXPECT_EQ(h.lambda4, 0.0);
     EXPECT_TRUE(std::signbit(h.lambda4));
     EXPECT_EQ(h.lambda5, 0.25);
@@ -112,7 +112,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadHeader{"too few numbers", "KELVOR-SET 1\nmasses: 1.4 4.75\n",
                   "test.set:2: 'masses' expects 3 numbers, found 2"},
         BadHeader{"reversed range", "KELVOR-SET 1\nx-range: 1.0 1e-6\n",
-                  "test.set:2: 'x-range' has its minimum above its maximum"},
+                  "test.set:2: 'x-range' has its lower bound 1.0 not below its upper bound 1e-6"},
+        // values no set can hold, each with the range it must lie in
+        BadHeader{"alpha_s zero", "KELVOR-SET 1\nalphas-ref: 0 91.1876\n",
+                  "test.set:2: 'alphas-ref' gives alpha_s 0, outside 0 < alpha_s <= 2 pi"},
+        BadHeader{"alpha_s huge", "KELVOR-SET 1\nalphas-ref: 11.8 91.1876\n",
+                  "test.set:2: 'alphas-ref' gives alpha_s 11.8, outside 0 < alpha_s <= 2 pi"},
+        BadHeader{"reference scale negative", "KELVOR-SET 1\nalphas-ref: 0.118 -91.1876\n",
+                  "test.set:2: 'alphas-ref' gives the scale Q -91.1876, outside 0 < Q < infinity (GeV)"},
+        BadHeader{"negative mass", "KELVOR-SET 1\nmasses: 1.4 -4.75 175\n",
+                  "test.set:2: 'masses' gives the bottom mass -4.75, outside 0 <= mass < infinity (GeV)"},
+        BadHeader{"q2fit zero", "KELVOR-SET 1\nq2fit: 0\n",
+                  "test.set:2: 'q2fit' gives Q^2 0, outside 0 < Q^2 < infinity (GeV^2)"},
+        BadHeader{"negative lambda4", "KELVOR-SET 1\nlambda4: -0.3\n",
+                  "test.set:2: 'lambda4' gives Lambda -0.3, outside 0 <= Lambda < infinity (GeV)"},
+        BadHeader{"negative lambda5", "KELVOR-SET 1\nlambda5: -0.2\n", "test.set:2: 'lambda5' gives Lambda"},
+        BadHeader{"x range from zero", "KELVOR-SET 1\nx-range: 0 1\n",
+                  "test.set:2: 'x-range' starts at 0, but its lower bound must be above 0"},
+        BadHeader{"x range empty", "KELVOR-SET 1\nx-range: 0.5 0.5\n",
+                  "test.set:2: 'x-range' has its lower bound 0.5 not below its upper bound 0.5"},
+        BadHeader{"q2 range negative", "KELVOR-SET 1\nq2-range: -1 1e9\n",
+                  "test.set:2: 'q2-range' starts at -1, but its lower bound must be above 0"},
+        // a key meant once, given twice
+        BadHeader{"second backend", "KELVOR-SET 1\nname: x\nbackend: h1\n# c\nbackend: mstw\n",
+                  "test.set:5: 'backend' is given twice, on lines 3 and 5; a header gives it once"},
+        BadHeader{"second name", "KELVOR-SET 1\nname: x\nname: y\n",
+                  "test.set:3: 'name' is given twice, on lines 2 and 3"},
+        BadHeader{"parameters of one member twice", "KELVOR-SET 1\nparameters: 0 0.118\nparameters: 1 0.119\nparameters: 0 0.117\n",
+                  "test.set:4: 'parameters' of member 0 are given twice, on lines 2 and 4"},
         BadHeader{"no key", "KELVOR-SET 1\njust words\n",
                   "test.set:2: expected 'key: value', found 'just words'"},
         BadHeader{"no section", "KELVOR-SET 1\nname: x\nbackend: h1\n",
