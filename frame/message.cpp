@@ -190,7 +190,7 @@ void write_diagnostic(std::string_view what) {
 }
 
 namespace {
-MessageLog* current_log = nullptr;
+thread_local MessageLog* current_log = nullptr;  // each thread logs its own lines
 }  // namespace
 
 MessageLog::MessageLog() : outer_(current_log) { current_log = this; }

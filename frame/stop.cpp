@@ -8,7 +8,7 @@
 namespace kelvor::frame {
 namespace {
 
-StopHandler handler = nullptr;  // nullptr: exit
+thread_local StopHandler handler = nullptr;  // nullptr: exit; each thread its own
 
 void throw_stopped(int status) { throw Stopped{status}; }
 
