@@ -32,6 +32,14 @@ struct SetData {
     // Unique in the process and never reused: what a caller keeps between
     // calls (frame/caller_cache.hpp) is keyed on it.
     const std::uint64_t id;
+
+    // The charm, bottom and top masses (GeV) the member uses, for families
+    // that carry their own; false: the header's masses hold.
+    virtual bool masses(std::int32_t member, double (&charm_bottom_top)[3]) const {
+        (void)member;
+        (void)charm_bottom_top;
+        return false;
+    }
 };
 
 // What a backend reads a set from: the reader positioned on the section's

@@ -12,6 +12,7 @@
 #include "core/header.hpp"
 #include "core/load.hpp"
 #include "frame/reader.hpp"
+#include "frame/thread_state.hpp"
 #include "kelvor/set.h"
 
 namespace kelvor::core {
@@ -32,7 +33,7 @@ struct OpenSet {
 
 namespace {
 
-thread_local std::string last_error;
+KELVOR_THREAD_STATE std::string last_error;  // this thread's last failure
 
 std::shared_ptr<const OpenSet> open_set(const std::string& name) {
     if (name.empty()) fail("kelvor_open: the set name is empty");

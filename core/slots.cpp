@@ -3,12 +3,13 @@
 #include <string>
 
 #include "core/fail.hpp"
+#include "frame/thread_state.hpp"
 
 namespace kelvor::core {
 
 namespace {
 std::array<Slot, slot_count> slots;
-thread_local int current = 1;  // each thread's own: evaluation from many threads
+KELVOR_THREAD_STATE int current = 1;  // each thread's own: evaluation from many threads
 int default_place = 1;
 }  // namespace
 

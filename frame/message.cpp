@@ -1,4 +1,5 @@
 #include "frame/message.hpp"
+#include "frame/thread_state.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -190,7 +191,7 @@ void write_diagnostic(std::string_view what) {
 }
 
 namespace {
-thread_local MessageLog* current_log = nullptr;  // each thread logs its own lines
+KELVOR_THREAD_STATE MessageLog* current_log = nullptr;  // each thread logs its own lines
 }  // namespace
 
 MessageLog::MessageLog() : outer_(current_log) { current_log = this; }

@@ -4,11 +4,12 @@
 #include <cstdlib>
 
 #include "frame/message.hpp"
+#include "frame/thread_state.hpp"
 
 namespace kelvor::frame {
 namespace {
 
-thread_local StopHandler handler = nullptr;  // nullptr: exit; each thread its own
+KELVOR_THREAD_STATE StopHandler handler = nullptr;  // nullptr: exit; each thread its own
 
 void throw_stopped(int status) { throw Stopped{status}; }
 
