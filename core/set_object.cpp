@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "core/backend.hpp"
 #include "core/fail.hpp"
@@ -163,6 +165,73 @@ int kelvor_xfx_points(const kelvor_set* set, int32_t member, size_t n, const dou
         double photon = 0.0;
         for (std::size_t i = 0; i < n; ++i)
             kelvor::core::evaluate(s, member, x[i], Q[i], f + 13 * i, &photon);
+    });
+}
+
+int kelvor_header_number(const kelvor_set* set, const char* key, int32_t index, double* value) {
+    return kelvor::core::returning([&] {
+        const OpenSet& s = of(set, "kelvor_header_number");
+        const kelvor::core::SetHeader& h = s.header;
+        const std::string k = key ? key : "";
+        const auto pick = [&](std::initializer_list<double> values) {
+            if (index < 0 || static_cast<std::size_t>(index) >= values.size())
+                kelvor::core::fail("kelvor_header_number: '" + k + "' has no value " +
+                                   std::to_string(index));
+            *value = values.begin()[index];
+        };
+        if (k == "order-pdf") pick({static_cast<double>(h.order_pdf)});
+        else if (k == "order-alphas") pick({static_cast<double>(h.order_alphas)});
+        else if (k == "q2fit") pick({h.q2fit});
+        else if (k == "lambda4") pick({h.lambda4});
+        else if (k == "lambda5") pick({h.lambda5});
+        else if (k == "alphas-ref") pick({h.alphas_ref, h.alphas_ref_q});
+        else if (k == "masses") pick({h.charm_mass, h.bottom_mass, h.top_mass});
+        else if (k == "x-range") pick({h.xmin, h.xmax});
+        else if (k == "q2-range") pick({h.q2min, h.q2max});
+        else if (k == "errors") pick({h.errors_cl});
+        else kelvor::core::fail("kelvor_header_number: no number under the key '" + k + "'");
+    });
+}
+
+const char* kelvor_header_text(const kelvor_set* set, const char* key, int32_t index) {
+    if (set == nullptr || key == nullptr) return nullptr;
+    const kelvor::core::SetHeader& h = set->held->header;
+    const std::string_view k = key;
+    if (k == "name") return index == 0 ? h.name.c_str() : nullptr;
+    if (k == "backend") return index == 0 ? h.backend.c_str() : nullptr;
+    if (k == "errors") return index == 0 ? h.errors.c_str() : nullptr;
+    if (k == "description")
+        return index >= 0 && static_cast<std::size_t>(index) < h.description.size()
+                   ? h.description[static_cast<std::size_t>(index)].c_str()
+                   : nullptr;
+    return nullptr;
+}
+
+int32_t kelvor_parameters(const kelvor_set* set, int32_t member, double* values, int32_t capacity) {
+    if (set == nullptr) return 0;
+    for (const auto& [m, v] : set->held->header.parameters) {
+        if (m != member) continue;
+        for (std::size_t i = 0; i < v.size() && static_cast<std::int64_t>(i) < capacity; ++i)
+            values[i] = v[i];
+        return static_cast<int32_t>(v.size());
+    }
+    return 0;
+}
+
+int kelvor_has_photon(const kelvor_set* set) { return set && set->held->backend->has_photon ? 1 : 0; }
+
+int kelvor_masses(const kelvor_set* set, int32_t member, double masses[3]) {
+    return kelvor::core::returning([&] {
+        const OpenSet& s = of(set, "kelvor_masses");
+        kelvor::core::check_member(s, member, "kelvor_masses");
+        double own[3];
+        if (s.data->masses(member, own)) {
+            std::memcpy(masses, own, sizeof own);
+            return;
+        }
+        masses[0] = s.header.charm_mass;
+        masses[1] = s.header.bottom_mass;
+        masses[2] = s.header.top_mass;
     });
 }
 

@@ -40,6 +40,25 @@ const char *kelvor_family(const kelvor_set *set);    /* the header's backend key
 const char *kelvor_name(const kelvor_set *set);      /* the header's name */
 const char *kelvor_path(const kelvor_set *set);      /* the file it was read from */
 
+/* The header's numbers, by their key in the set file: "order-pdf",
+ * "order-alphas", "q2fit", "lambda4", "lambda5", "alphas-ref" (index 0:
+ * alpha_s, 1: its scale Q), "masses" (0..2: charm, bottom, top), "x-range" and
+ * "q2-range" (0: lower, 1: upper bound), "errors" (its confidence level in per
+ * cent). Defaults where the file does not give the key. 0 on success. */
+int kelvor_header_number(const kelvor_set *set, const char *key, int32_t index, double *value);
+/* The header's texts: "name", "backend", "errors" (the kind: hessian,
+ * symmhessian, replicas, none), "description" (line index, from 0). NULL
+ * for an unknown key or a line past the last. */
+const char *kelvor_header_text(const kelvor_set *set, const char *key, int32_t index);
+/* The values of the member's "parameters" line: up to capacity of them into
+ * values; returns how many the line holds (0: the member has none). */
+int32_t kelvor_parameters(const kelvor_set *set, int32_t member, double *values,
+                          int32_t capacity);
+/* 1 if the family has a photon density, else 0. */
+int kelvor_has_photon(const kelvor_set *set);
+/* The charm, bottom and top masses (GeV) the member uses. 0 on success. */
+int kelvor_masses(const kelvor_set *set, int32_t member, double masses[3]);
+
 /* x*f(x, Q) of the member for flavours -6..6 into f[0..12]. */
 int kelvor_xfx(const kelvor_set *set, int32_t member, double x, double Q, double f[13]);
 /* The same and the photon density (0 for families without one). */

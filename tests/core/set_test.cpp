@@ -199,6 +199,47 @@ TEST_P(SetPerFamily, ManyPointsAndAllMembersAnswerAsSingleCalls) {
     }
 }
 
+TEST_P(SetPerFamily, TellsItsHeaderAndMassesAsTheSlotDoes) {
+    std::int32_t one = 1, zero = 0, nmem = 0;
+    numberpdfm(&one, &nmem);
+    double v = 0.0, slot_value = 0.0;
+    const struct {
+        const char* key;
+        int index;
+        void (*query)(std::int32_t*, std::int32_t*, double*);
+    } ranges[] = {{"x-range", 0, getxminm}, {"x-range", 1, getxmaxm}, {"q2-range", 0, getq2minm},
+                  {"q2-range", 1, getq2maxm}};
+    for (const auto& r : ranges) {
+        ASSERT_EQ(kelvor_header_number(set_, r.key, r.index, &v), 0) << kelvor_error();
+        r.query(&one, &zero, &slot_value);
+        EXPECT_EQ(v, slot_value) << r.key << " " << r.index;
+    }
+    std::int32_t order = 0;
+    getorderasm(&one, &order);
+    ASSERT_EQ(kelvor_header_number(set_, "order-alphas", 0, &v), 0);
+    EXPECT_EQ(v, order);
+    EXPECT_NE(kelvor_header_number(set_, "x-range", 2, &v), 0);
+    EXPECT_NE(kelvor_header_number(set_, "no-such-key", 0, &v), 0);
+    EXPECT_STREQ(kelvor_header_text(set_, "backend", 0), GetParam().c_str());
+    EXPECT_STREQ(kelvor_header_text(set_, "name", 0), ("handle-" + GetParam()).c_str());
+    ASSERT_NE(kelvor_header_text(set_, "description", 0), nullptr);
+    EXPECT_EQ(kelvor_header_text(set_, "description", 1000), nullptr);
+    EXPECT_EQ(kelvor_has_photon(set_) != 0, core::find_backend(GetParam())->has_photon);
+    for (int member = 0; member <= nmem; ++member) {
+        {
+            CapturedOutput quiet;
+            select_member(1, member);
+        }
+        double masses[3];
+        ASSERT_EQ(kelvor_masses(set_, member, masses), 0) << kelvor_error();
+        for (std::int32_t q = 4; q <= 6; ++q) {
+            double m = 0.0;
+            getqmassm(&one, &q, &m);
+            EXPECT_EQ(masses[q - 4], m) << "member " << member << ", quark " << q;
+        }
+    }
+}
+
 std::vector<std::string> family_keys() {
     std::vector<std::string> keys;
     for (const auto& f : tools::families()) keys.emplace_back(f.key);
