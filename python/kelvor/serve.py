@@ -130,6 +130,12 @@ def is_set_file(path):
         return False
 
 
+def _stamp(path):
+    """What tells that a file changed."""
+    st = os.stat(path)
+    return st.st_mtime_ns, st.st_size, st.st_ino
+
+
 def _inside(path, root):
     return path == root or path.startswith(root.rstrip(os.sep) + os.sep)
 
@@ -202,8 +208,7 @@ class SetCache:
         self._open = collections.OrderedDict()  # path -> (stamp, Set)
 
     def get(self, path):
-        st = os.stat(path)
-        stamp = (st.st_mtime_ns, st.st_size, st.st_ino)
+        stamp = _stamp(path)
         held = self._open.pop(path, None)
         if held is not None and held[0] != stamp:
             held[1].close()
@@ -243,8 +248,7 @@ class Library:
 
     def about(self, path):
         """What the listing says of a set (kept until the file changes)."""
-        st = os.stat(path)
-        stamp = (st.st_mtime_ns, st.st_size, st.st_ino)
+        stamp = _stamp(path)
         known = self._about.get(path)
         if known is not None and known[0] == stamp:
             return known[1]

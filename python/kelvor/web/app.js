@@ -124,8 +124,10 @@
       return;
     }
     const table = el("table", { class: "sets" });
-    table.append(el("tr", {}, el("th"), el("th", {}, "#"), el("th", {}, "file"),
-                    el("th", {}, "family"), el("th", {}, "members"), el("th", {}, "errors")));
+    table.append(el("tr", {}, el("th", { class: "box" }), el("th", { class: "order" }, "#"),
+                    el("th", {}, "file"), el("th", { class: "family" }, "family"),
+                    el("th", { class: "members" }, "members"),
+                    el("th", { class: "errors" }, "errors")));
     for (const entry of page.listing.sets) {
       const order = page.state.sets.indexOf(entry.set);
       const box = el("input", { type: "checkbox", "data-set": entry.set,
@@ -140,7 +142,7 @@
       });
       const row = el("tr", { title: entry.error || entry.description || "" }, el("td", {}, box),
                      el("td", { class: "order" }, order >= 0 ? String(order + 1) : ""),
-                     el("td", {}, entry.set));
+                     el("td", { class: "file" }, entry.set));
       if (entry.error) {
         box.disabled = true;
         row.className = "broken";
@@ -379,7 +381,7 @@
     render();
     const fixed = fixedVariable();
     setStatus(`${fixed} = ${s[fixed]}${fixed === "Q" ? " GeV" : ""}; ` +
-              `${s.against} from ${lo} to ${hi}, ${s.points} points`);
+              `${s.against} from ${shortText(lo)} to ${shortText(hi)}, ${s.points} points`);
     finish(mine);
   }
 
