@@ -1,4 +1,4 @@
-"""The kelvor command: kelvor list | info SET | table SET | plot SET [SET ...]."""
+"""The kelvor command: kelvor list | info SET | table SET | plot SET [SET ...] | serve."""
 
 import argparse
 import contextlib
@@ -164,6 +164,24 @@ def run_plot(args):
     return plotting.run(args)
 
 
+# ---- serve ------------------------------------------------------------------
+
+
+def port(text):
+    try:
+        n = int(text)
+        if not 0 <= n <= 65535:
+            raise ValueError
+        return n
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"expected a port 0..65535, found '{text}'")
+
+
+def run_serve(args):
+    from . import serve
+    return serve.run(args)
+
+
 # ---- the command ------------------------------------------------------------
 
 
@@ -209,6 +227,13 @@ def parser():
     v.add_argument("--symmetric", action="store_true",
                    help="symmetric bands for the hessian sets")
     v.set_defaults(run=run_plot)
+
+    v = verbs.add_parser("serve", help="plot the sets in a browser: a server on 127.0.0.1")
+    v.add_argument("--port", type=port, default=0, help="the port (default 0: a free one)")
+    v.add_argument("--sets", metavar="DIR", nargs="+", action="extend",
+                   help="the set directories (default: the sets directory)")
+    v.add_argument("--open", action="store_true", help="open the page in the web browser")
+    v.set_defaults(run=run_serve)
     return p
 
 
