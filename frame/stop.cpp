@@ -1,5 +1,6 @@
 #include "frame/stop.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,7 +12,7 @@ namespace {
 
 KELVOR_THREAD_STATE StopHandler handler = nullptr;  // nullptr: exit; each thread its own
 
-void throw_stopped(int status) { throw Stopped{status}; }
+std::atomic<bool> stops_throw{false};  // throwing_stops(): every thread's stops throw
 
 }  // namespace
 
@@ -20,6 +21,7 @@ void stop(int status) {
     std::fflush(stdout);
     std::fflush(output());
     if (handler != nullptr) handler(status);
+    if (stops_throw.load(std::memory_order_relaxed)) throw Stopped{status};
     std::exit(status);
 }
 
@@ -29,7 +31,7 @@ StopHandler set_stop_handler(StopHandler h) {
     return previous;
 }
 
-void throwing_stops() { set_stop_handler(throw_stopped); }
+void throwing_stops() { stops_throw.store(true, std::memory_order_relaxed); }
 
 void allocation_failed() {
     message().text("Memory allocation failed").emit();

@@ -21,7 +21,7 @@ StopHandler set_stop_handler(StopHandler handler);
 struct Stopped {
     int status;
 };
-void throwing_stops();  // installs a handler that throws Stopped{status}
+void throwing_stops();  // from now on every thread's stops throw Stopped{status}
 
 // Prints "Memory allocation failed" and stops.
 [[noreturn]] void allocation_failed();
