@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "kelvor/kelvor.h"
+#include "core/header_values.hpp"
 #include "core/neville.hpp"
 #include "core/slots.hpp"
 
@@ -317,14 +318,13 @@ double a0toa1(double* q2, double* q2ref, double* asref, int32_t* order, int32_t*
 
 void alphamrs(int32_t* nflav, double* alfas, double* Q) {
     const kelvor::core::Slot& s = kelvor::core::slot(kelvor::core::current_slot(), "alphamrs");
-    const kelvor::core::SetHeader& h = s.header;
-    if (!s.loaded || h.order_alphas < 0 || h.order_alphas > 2) {
+    const std::optional<kelvor::core::Running> running =
+        kelvor::core::header_running(s.header, *nflav);
+    if (!s.loaded || !running) {
         *alfas = std::numeric_limits<double>::quiet_NaN();
         return;
     }
-    const kelvor::core::Running running{h.alphas_ref, h.alphas_ref_q, h.order_alphas + 1,
-                                        {h.charm_mass, h.bottom_mass, h.top_mass}, *nflav};
-    *alfas = kelvor::core::run_alphas(running, *Q).alphas;
+    *alfas = kelvor::core::run_alphas(*running, *Q).alphas;
 }
 
 double alphannpdf(double* Q) {

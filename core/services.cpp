@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/alphas.hpp"
+#include "core/header_values.hpp"
 #include "core/slots.hpp"
 #include "kelvor/kelvor.h"
 
@@ -53,9 +54,18 @@ void getalfas(int32_t* iset, double* alfas, double* Q) {
 }
 
 void listpdf(int32_t* iset, int32_t* mem, double* parameters) {
-    const auto& h = slot(*iset, "listpdf").header;
-    for (const auto& [member, values] : h.parameters) {
-        if (member != *mem) continue;
+    kelvor::core::member_parameters(slot(*iset, "listpdf").header, *mem, parameters);
+}
+
+void initevolvepdf(int32_t* iset, int32_t* mem) { slot(*iset, "initevolvepdf").member = *mem; }
+
+}  // extern "C"
+
+namespace kelvor::core {
+
+void member_parameters(const SetHeader& h, int member, double* parameters) {
+    for (const auto& [m, values] : h.parameters) {
+        if (m != member) continue;
         const std::size_t n = std::min<std::size_t>(values.size(), KELVOR_MAX_PARAMETERS);
         std::copy_n(values.begin(), n, parameters);
         return;
@@ -67,14 +77,18 @@ void listpdf(int32_t* iset, int32_t* mem, double* parameters) {
         parameters[0] = h.alphas_ref;
         return;
     }
-    kelvor::core::Running r;
+    Running r;
     r.alphas_ref = h.alphas_ref;
     r.q_ref = h.alphas_ref_q;
     r.loops = h.order_alphas + 1;
     r.masses = {h.charm_mass, h.bottom_mass, h.top_mass};
-    parameters[0] = kelvor::core::run_alphas(r, z_mass).alphas;  // NaN if it cannot be run
+    parameters[0] = run_alphas(r, z_mass).alphas;  // NaN if it cannot be run
 }
 
-void initevolvepdf(int32_t* iset, int32_t* mem) { slot(*iset, "initevolvepdf").member = *mem; }
+std::optional<Running> header_running(const SetHeader& h, int max_flavours) {
+    if (h.order_alphas < 0 || h.order_alphas > 2) return std::nullopt;
+    return Running{h.alphas_ref, h.alphas_ref_q, h.order_alphas + 1,
+                   {h.charm_mass, h.bottom_mass, h.top_mass}, max_flavours};
+}
 
-}  // extern "C"
+}  // namespace kelvor::core

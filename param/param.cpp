@@ -6,16 +6,19 @@
 // in x and the evolution variable s = ln( ln(Q^2/Lambda^2) / ln(Q0^2/Lambda^2) ),
 // each of a..e a quadratic in s, h(Q) = ln(Q^2/m^2) above a threshold mass m
 // (0 below it; 1 for m = 0). Below the freezing scale the densities are those
-// at it. alpha_s is the core's, run from the header's reference value.
+// at it. alpha_s is the core's running from the header's reference value.
 // docs/param.md gives the section format.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "core/alphas.hpp"
 #include "core/backend.hpp"
+#include "core/header_values.hpp"
 #include "frame/adapters.hpp"
 #include "frame/message.hpp"
 #include "frame/page_array.hpp"
@@ -45,15 +48,16 @@ struct Term {
 };
 constexpr std::size_t member_terms = std::size_t{flavours} * terms_per_flavour;
 
-struct ParamSet {
-    std::int32_t nmem = -1;
+// One set, as read, with the alpha_s running its header gives.
+struct ParamSet : kelvor::core::SetData {
     double lambda = 0.0, q0 = 0.0, qfreeze = 0.0;
     double log_lambda2 = 0.0;  // ln Lambda^2
     double t0 = 0.0;           // ln(Q0^2 / Lambda^2)
     kelvor::frame::PageArray<Term> terms;  // [member][flavour -6..6][term]
+    std::optional<kelvor::core::Running> running;  // none: alpha_s is NaN
 };
 
-kelvor::frame::SlotStores<ParamSet> stores;
+kelvor::frame::SlotStores<const ParamSet> stores;
 
 [[noreturn]] void fatal(const std::string& what) {
     kelvor::frame::write_diagnostic(what);
@@ -113,49 +117,8 @@ void read_member(kelvor::frame::Reader& in, int m, ParamSet& set) {
 
 double quadratic(const double (&c)[powers], double s) { return c[0] + s * (c[1] + s * c[2]); }
 
-}  // namespace
-
-extern "C" {
-
-void paramread(std::int32_t* nset) {
-    kelvor::frame::Reader& in = kelvor::frame::channel();
-    const std::size_t s = slot_index(*nset, "paramread");
-    const int count_line = in.line();
-    in.free_items(NAME.nmem[s], NAME.ndef[s]);
-    const std::int32_t nmem = NAME.nmem[s];
-    if (nmem < 0 || nmem > max_member)
-        bad_value(in, count_line, "nmem = " + std::to_string(nmem) +
-                                      ", but a parametrised set holds members 0.." +
-                                      std::to_string(max_member));
-
-    auto stored = std::make_shared<ParamSet>();
-    ParamSet& set = *stored;
-    set.nmem = nmem;
-    read_scales(in, set);
-    for (int m = 0; m <= nmem; ++m) read_member(in, m, set);
-    // only a completely read set replaces what the slot held
-    stores.put(*nset, std::move(stored));
-}
-
-void paraminit() {}
-
-void parampdf(std::int32_t* mem) {
-    std::int32_t iset = 0;
-    getnset(&iset);
-    setnmem(&iset, mem);
-}
-
-void paramevolve(double* x, double* Q, double* f) {
-    std::int32_t iset = 0, imem = 0;
-    getnset(&iset);
-    getnmem(&iset, &imem);
-    const ParamSet* held = stores.get(static_cast<std::int32_t>(slot_index(iset, "paramevolve") + 1));
-    if (held == nullptr || imem < 0 || imem > held->nmem)
-        fatal("paramevolve: slot " + std::to_string(iset) + " holds no parametrised member " +
-              std::to_string(imem));
-    const ParamSet& set = *held;
-
-    const double xv = *x, qv = *Q;
+// x*f of member imem at (x, Q) into f[0..12].
+void evaluate(const ParamSet& set, std::int32_t imem, double xv, double qv, double* f) {
     // A momentum fraction lies in (0, 1]; a scale is not negative, NaN or infinite.
     if (!(xv > 0.0 && xv <= 1.0) || !(qv >= 0.0 && qv < std::numeric_limits<double>::infinity())) {
         for (int k = 0; k < flavours; ++k) f[k] = std::numeric_limits<double>::quiet_NaN();
@@ -191,10 +154,92 @@ void paramevolve(double* x, double* Q, double* f) {
     }
 }
 
+// alpha_s at Q as alphamrs runs it for the set's slot, all six flavours
+// allowed.
+double alphas_at(const ParamSet& set, double Q) {
+    if (!set.running) return std::numeric_limits<double>::quiet_NaN();
+    return kelvor::core::run_alphas(*set.running, Q).alphas;
+}
+
+// Reads the section into a new set: the counts, the scales, then members
+// 0..nmem.
+std::shared_ptr<const kelvor::core::SetData> param_open(const kelvor::core::SetSource& source) {
+    kelvor::frame::Reader& in = source.reader;
+    const int count_line = in.line();
+    std::int32_t nmem = 0, ndef = 0;
+    in.free_items(nmem, ndef);
+    if (nmem < 0 || nmem > max_member)
+        bad_value(in, count_line, "nmem = " + std::to_string(nmem) +
+                                      ", but a parametrised set holds members 0.." +
+                                      std::to_string(max_member));
+
+    auto stored = std::make_shared<ParamSet>();
+    ParamSet& set = *stored;
+    set.nmem = nmem;
+    set.ndef = ndef;
+    set.running = kelvor::core::header_running(source.header, 6);
+    read_scales(in, set);
+    for (int m = 0; m <= nmem; ++m) read_member(in, m, set);
+    return stored;
+}
+
+// The set becomes slot nset's: its store and NAME's counts as read.
+void param_attach(std::int32_t nset, std::shared_ptr<const kelvor::core::SetData> data) {
+    auto set = std::static_pointer_cast<const ParamSet>(std::move(data));
+    const std::size_t s = slot_index(nset, "paramread");
+    NAME.nmem[s] = set->nmem;
+    NAME.ndef[s] = set->ndef;
+    stores.put(nset, std::move(set));
+}
+
+void param_xfx(const kelvor::core::SetData& set, std::int32_t member, double x, double Q, double* f,
+               double*) {
+    evaluate(static_cast<const ParamSet&>(set), member, x, Q, f);
+}
+
+double param_alphas(const kelvor::core::SetData& set, std::int32_t, double Q) {
+    return alphas_at(static_cast<const ParamSet&>(set), Q);
+}
+
+// The current slot's set holding member imem, or a stop naming them.
+const ParamSet& held_set(std::int32_t iset, std::int32_t imem, const char* caller) {
+    const ParamSet* held = stores.get(static_cast<std::int32_t>(slot_index(iset, caller) + 1));
+    if (held == nullptr || imem < 0 || imem > held->nmem)
+        fatal(std::string(caller) + ": slot " + std::to_string(iset) +
+              " holds no parametrised member " + std::to_string(imem));
+    return *held;
+}
+
+}  // namespace
+
+extern "C" {
+
+void paramread(std::int32_t* nset) {
+    slot_index(*nset, "paramread");
+    param_attach(*nset, param_open(kelvor::core::slot_source(*nset)));
+}
+
+void paraminit() {}
+
+void parampdf(std::int32_t* mem) {
+    std::int32_t iset = 0;
+    getnset(&iset);
+    setnmem(&iset, mem);
+}
+
+void paramevolve(double* x, double* Q, double* f) {
+    std::int32_t iset = 0, imem = 0;
+    getnset(&iset);
+    getnmem(&iset, &imem);
+    evaluate(held_set(iset, imem, "paramevolve"), imem, *x, *Q, f);
+}
+
 void paramalfa(double* alfas, double* Q) {
-    std::int32_t all_flavours = 6;
-    double q = *Q;
-    alphamrs(&all_flavours, alfas, &q);
+    std::int32_t iset = 0;
+    getnset(&iset);
+    const ParamSet* held = stores.get(static_cast<std::int32_t>(slot_index(iset, "paramalfa") + 1));
+    if (held == nullptr) fatal("paramalfa: slot " + std::to_string(iset) + " holds no parametrised set");
+    *alfas = alphas_at(*held, *Q);
 }
 
 }  // extern "C"
@@ -208,6 +253,10 @@ extern const Backend param_backend{.key = "param",
                                    .evolve = frame::evolve_of<paramevolve>,
                                    .alfa = frame::alfa_of<paramalfa>,
                                    .set_aside = frame::set_aside_of<stores>,
-                                   .put_back = frame::put_back_of<stores>};
+                                   .put_back = frame::put_back_of<stores>,
+                                   .open = param_open,
+                                   .attach = param_attach,
+                                   .xfx = param_xfx,
+                                   .alphas = param_alphas};
 
 }  // namespace kelvor::core

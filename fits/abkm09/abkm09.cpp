@@ -1,8 +1,9 @@
 // ABKM09 backend: alpha_s and nine densities for members 0..25 on the
 // built-in lattice of 99 x places by 20 Q^2 nodes, cubic splines along x
 // made at read, quadratic interpolation in s = ln ln(Q^2/0.04), and below
-// Q^2 = 1 a cubic in Q^2 that vanishes at Q^2 = 0. Each slot holds its own
-// set and the member selected for it (lattice.hpp has what A02M shares).
+// Q^2 = 1 a cubic in Q^2 that vanishes at Q^2 = 0. A set, once read, is
+// evaluated for any member by slots and handles alike; each slot keeps the
+// member selected for it (lattice.hpp has what A02M shares).
 #include "kelvor/abkm09.h"
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "core/backend.hpp"
 #include "fits/abkm09/lattice.hpp"
 #include "frame/adapters.hpp"
+#include "frame/fatal.hpp"
 #include "frame/reader.hpp"
 #include "frame/slot_stores.hpp"
 #include "kelvor/kelvor.h"
@@ -38,28 +40,12 @@ constexpr double q2_high = 2e8;  // above: the last node
 constexpr double tenth_single = static_cast<double>(0.1f);        // 0.10000000149011612
 constexpr double hundredth_single = tenth_single * tenth_single;  // 0.010000000298023226
 
-
-}  // namespace
-
-}  // namespace kelvor::abkm09
-
-using namespace kelvor::abkm09;
-
-extern "C" {
-
-void abkm09read(std::int32_t* nset) { read_into(stores, *nset, abkm09); }
-
-void abkm09init() { initialise_slot(stores, "abkm09init", abkm09); }
-
-void abkm09pdf(std::int32_t* mem) { select_member(stores, "abkm09pdf", abkm09, *mem); }
-
-void abkm09evolve(double* x, double* Q, double* f) {
-    const SplineTable& t = current_table(stores, "abkm09evolve", "abkm09init", abkm09);
-    const double q2 = *Q * *Q;
+// x*f of member m at (x, Q) into f[0..12], with the range warnings.
+void evaluate(const SplineTable& t, int m, double x, double Q, double* f) {
+    const double q2 = Q * Q;
     double xc = 0.0;
     XPlace at{};
-    if (!evolve_place(*x, q2, q2_low, q2_high, f, xc, at)) return;
-    const int m = t.pdfmem;
+    if (!evolve_place(x, q2, q2_low, q2_high, f, xc, at)) return;
 
     double r[densities];
     if (q2 >= q2_low) {
@@ -92,19 +78,62 @@ void abkm09evolve(double* x, double* Q, double* f) {
     assemble(r, f);
 }
 
-void abkm09alfa(double* alfas, double* Q) {
-    const SplineTable& t = current_table(stores, "abkm09alfa", "abkm09init", abkm09);
-    const double q2 = *Q * *Q;
+// s at the ends of the range, with the single-precision Lambda^2 of alpha_s
+const double s_single_low = s_single_of(q2_low);
+const double s_single_high = s_single_of(q2_high);
+
+// alpha_s of member m at Q, with the range warning.
+[[gnu::always_inline]] inline double alphas_at(const SplineTable& t, int m, double Q) {
+    const double q2 = Q * Q;
     if (q2 < q2_low || q2 > q2_high) warn_q2(q2);
-    if (std::isnan(q2)) {
-        *alfas = std::numeric_limits<double>::quiet_NaN();
-        return;
-    }
-    static const double s_low = s_single_of(q2_low), s_high = s_single_of(q2_high);
-    const double s = q2 < q2_low ? s_low : q2 > q2_high ? s_high : s_single_of(q2);
+    if (std::isnan(q2)) return std::numeric_limits<double>::quiet_NaN();
+    const double s = q2 < q2_low ? s_single_low : q2 > q2_high ? s_single_high : s_single_of(q2);
     const SWeights w = weights_at(place_in_s((s - s_single_origin) / t.dels));
-    const int m = t.pdfmem;
-    *alfas = in_s(w, w.linear ? 0.0 : t.alpha(m, w.is - 1), t.alpha(m, w.is), t.alpha(m, w.is + 1));
+    return in_s(w, w.linear ? 0.0 : t.alpha(m, w.is - 1), t.alpha(m, w.is), t.alpha(m, w.is + 1));
+}
+
+std::shared_ptr<const core::SetData> abkm09_open(const core::SetSource& source) {
+    return open_table(source.reader, abkm09);
+}
+
+void abkm09_attach(std::int32_t nset, std::shared_ptr<const core::SetData> set) {
+    attach_table(stores, nset, std::move(set));
+}
+
+void abkm09_xfx(const core::SetData& set, std::int32_t member, double x, double Q, double* f,
+                double*) {
+    evaluate(static_cast<const SplineTable&>(set), member, x, Q, f);
+}
+
+double abkm09_alphas(const core::SetData& set, std::int32_t member, double Q) {
+    return alphas_at(static_cast<const SplineTable&>(set), member, Q);
+}
+
+}  // namespace
+
+}  // namespace kelvor::abkm09
+
+using namespace kelvor::abkm09;
+
+extern "C" {
+
+void abkm09read(std::int32_t* nset) {
+    kelvor::frame::slot_index(*nset, "abkm09read");
+    abkm09_attach(*nset, abkm09_open(kelvor::core::slot_source(*nset)));
+}
+
+void abkm09init() { initialise_slot(stores, "abkm09init", abkm09); }
+
+void abkm09pdf(std::int32_t* mem) { select_member(stores, "abkm09pdf", abkm09, *mem); }
+
+void abkm09evolve(double* x, double* Q, double* f) {
+    const SlotTable& held = current_table(stores, "abkm09evolve", "abkm09init", abkm09);
+    evaluate(*held.table, held.pdfmem, *x, *Q, f);
+}
+
+void abkm09alfa(double* alfas, double* Q) {
+    const SlotTable& held = current_table(stores, "abkm09alfa", "abkm09init", abkm09);
+    *alfas = alphas_at(*held.table, held.pdfmem, *Q);
 }
 
 }  // extern "C"
@@ -118,6 +147,10 @@ extern const Backend abkm09_backend{.key = "abkm09",
                                     .evolve = frame::evolve_of<abkm09evolve>,
                                     .alfa = frame::alfa_of<abkm09alfa>,
                                     .set_aside = frame::set_aside_of<stores>,
-                                    .put_back = frame::put_back_of<stores>};
+                                    .put_back = frame::put_back_of<stores>,
+                                    .open = abkm09_open,
+                                    .attach = abkm09_attach,
+                                    .xfx = abkm09_xfx,
+                                    .alphas = abkm09_alphas};
 
 }  // namespace kelvor::core

@@ -77,7 +77,9 @@ SWeights weights_at(SPlace p) {
     return {p.is, false, 0.5 * ds * (ds - 1.0), 1.0 - ds * ds, 0.5 * ds * (ds + 1.0)};
 }
 
-void read_section(frame::Reader& in, const Family& family, SplineTable& table) {
+std::shared_ptr<const SplineTable> open_table(frame::Reader& in, const Family& family) {
+    auto stored = std::make_shared<SplineTable>();
+    SplineTable& table = *stored;
     std::int32_t npdf = 0;
     in.free_items(npdf);
     if (npdf < 0 || npdf > densities)
@@ -86,6 +88,8 @@ void read_section(frame::Reader& in, const Family& family, SplineTable& table) {
               std::to_string(densities) + " density columns");
     table.npdf = npdf;
     table.npar = family.npar;
+    table.nmem = family.npar;
+    table.ndef = 0;
 
     const XLattice& lattice = x_lattice();
     std::array<double, columns> values{};
@@ -141,14 +145,14 @@ void read_section(frame::Reader& in, const Family& family, SplineTable& table) {
             }
         }
     }
-}
 
-void initialise(SplineTable& table) {
+    // what the init entry sets: the same for every set
     table.dels = dels_value;
     const double at[3] = {1.1, 1.0, 0.9};
     for (int n = 0; n < 3; ++n)
         table.below_one[static_cast<std::size_t>(n)] =
             weights_at(place_in_s((s_of(at[n]) - s_origin) / table.dels));
+    return stored;
 }
 
 void member_out_of_range(const Family& family, std::int32_t mem) {
@@ -172,45 +176,49 @@ void warn_x(double x) {
     frame::write_line("  WARNING:   X  VALUE IS OUT OF RANGE   " + frame::field_g(x, 12, 3));
 }
 
-void read_into(SlotTables& stores, std::int32_t nset, const Family& family) {
-    frame::Reader& in = frame::channel();
-    auto table = std::make_shared<SplineTable>();
-    read_section(in, family, *table);
-    // only a completely read set replaces what the slot held
+void attach_table(SlotTables& stores, std::int32_t nset, std::shared_ptr<const core::SetData> set) {
+    auto table = std::static_pointer_cast<const SplineTable>(std::move(set));
     const std::size_t s = static_cast<std::size_t>(nset - 1);
-    NAME.nmem[s] = family.npar;
-    NAME.ndef[s] = 0;
-    stores.put(nset, std::move(table));
+    NAME.nmem[s] = table->nmem;
+    NAME.ndef[s] = table->ndef;
+    auto held = std::make_shared<SlotTable>();
+    held->table = std::move(table);
+    stores.put(nset, std::move(held));
 }
 
-void initialise_slot(const SlotTables& stores, const char* entry, const Family& family) {
+namespace {
+
+SlotTable& slot_table(const SlotTables& stores, const char* entry, const Family& family) {
     std::int32_t iset = 0;
     getnset(&iset);
-    SplineTable* t = stores.get(iset);
-    if (t == nullptr) fatal(std::string(entry) + ": slot " + std::to_string(iset) + " holds no " + family.label + " set");
-    initialise(*t);
+    SlotTable* t = stores.get(iset);
+    if (t == nullptr)
+        fatal(std::string(entry) + ": slot " + std::to_string(iset) + " holds no " + family.label + " set");
+    return *t;
+}
+
+}  // namespace
+
+void initialise_slot(const SlotTables& stores, const char* entry, const Family& family) {
+    slot_table(stores, entry, family).initialised = true;
 }
 
 void select_member(const SlotTables& stores, const char* entry, const Family& family, std::int32_t mem) {
-    std::int32_t iset = 0;
-    getnset(&iset);
-    SplineTable* t = stores.get(iset);
-    if (t == nullptr) fatal(std::string(entry) + ": slot " + std::to_string(iset) + " holds no " + family.label + " set");
-    if (mem < 0 || mem > t->npar) member_out_of_range(family, mem);
-    t->pdfmem = mem;
+    SlotTable& t = slot_table(stores, entry, family);
+    if (mem < 0 || mem > t.table->npar) member_out_of_range(family, mem);
+    t.pdfmem = mem;
 }
 
-const SplineTable& current_table(const SlotTables& stores, const char* entry, const char* init_entry,
-                                 const Family& family) {
-    std::int32_t iset = 0;
-    getnset(&iset);
-    const SplineTable* t = stores.get(iset);
-    if (t == nullptr)
-        fatal(std::string(entry) + ": slot " + std::to_string(iset) + " holds no " + family.label + " set");
-    if (t->dels == 0.0)
+const SlotTable& current_table(const SlotTables& stores, const char* entry, const char* init_entry,
+                               const Family& family) {
+    const SlotTable& t = slot_table(stores, entry, family);
+    if (!t.initialised) {
+        std::int32_t iset = 0;
+        getnset(&iset);
         fatal(std::string(entry) + ": slot " + std::to_string(iset) + ": " + init_entry +
               " has not run since the set was read");
-    return *t;
+    }
+    return t;
 }
 
 void assemble(const double* r, double* f) {

@@ -2,16 +2,19 @@
 // 20 Q^2 nodes even in s = ln ln(Q^2/0.04)), the table of a set (an alpha_s
 // column and nine density columns, turned into cubic splines along x at
 // read), the reading of the section, the interval rule in x, and the warning
-// and member messages. Each backend keeps one such table per slot and
-// evaluates it in its own way (abkm09.cpp, fits/a02m/a02m.cpp).
+// and member messages. Each backend's set is one such table, held by the
+// slots and handles that refer to it, and evaluated in the backend's own way
+// (abkm09.cpp, fits/a02m/a02m.cpp).
 #pragma once
 
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "core/backend.hpp"
 #include "frame/fatal.hpp"
 #include "frame/page_array.hpp"
 #include "frame/reader.hpp"
@@ -94,14 +97,15 @@ struct Family {
     std::array<int, columns> nexp;
 };
 
-// The set a slot holds.
-struct SplineTable {
+// One set of either family, as read: its table with the splines built, and
+// the step in s with the continuation points placed. Never changed after
+// its open.
+struct SplineTable : core::SetData {
     std::int32_t npar = 0;
     std::int32_t npdf = 0;
-    std::int32_t pdfmem = 0;
-    double dels = 0.0;  // 0 until the init entry has run
+    double dels = 0.0;
     // the three points Q^2 = 1.1, 1.0, 0.9 of the continuation below Q^2 = 1
-    // (ABKM09), placed when dels is set
+    // (ABKM09), placed with dels
     std::array<SWeights, 3> below_one{};
     frame::PageArray<double> rows;    // [member][x place][Q^2 node][f b c d][density]
     frame::PageArray<double> alphas;  // [member][Q^2 place 1..21]: column 0 at x node 1
@@ -119,12 +123,10 @@ struct SplineTable {
 };
 
 // Reads the section (npdf, then members 0..npar of 98 x 20 statements) into
-// table, divides each density column by its large-x factor and builds all
-// splines. Fatal stops: npdf outside 0..9, and every reading failure.
-void read_section(frame::Reader& in, const Family& family, SplineTable& table);
-
-// Sets dels and places the continuation points.
-void initialise(SplineTable& table);
+// a new set, divides each density column by its large-x factor, builds all
+// splines, sets dels and places the continuation points. Fatal stops: npdf
+// outside 0..9, and every reading failure.
+std::shared_ptr<const SplineTable> open_table(frame::Reader& in, const Family& family);
 
 // The three-line member message and the stop, for mem outside 0..npar.
 [[noreturn]] void member_out_of_range(const Family& family, std::int32_t mem);
@@ -163,20 +165,27 @@ using frame::fatal;
 
 // ---- The entry steps both backends take ----------------------------------
 
-using SlotTables = frame::SlotStores<SplineTable>;
+// What a slot holds: its set, the member its pdf entry selected, and whether
+// its init entry has run since the set was read.
+struct SlotTable {
+    std::shared_ptr<const SplineTable> table;
+    std::int32_t pdfmem = 0;
+    bool initialised = false;
+};
+using SlotTables = frame::SlotStores<SlotTable>;
 
-// The read entry: the section into a new table, which replaces what the slot
-// held only once it is completely read; NAME gets nmem = npar, ndef = 0.
-void read_into(SlotTables& stores, std::int32_t nset, const Family& family);
-// The init entry (its name in entry): the slot's table initialised.
+// The read entry's work on the slot once the set is read: the set becomes
+// slot nset's (member 0, not yet initialised); NAME gets nmem = npar, ndef = 0.
+void attach_table(SlotTables& stores, std::int32_t nset, std::shared_ptr<const core::SetData> set);
+// The init entry (its name in entry): the slot's set initialised.
 void initialise_slot(const SlotTables& stores, const char* entry, const Family& family);
-// The pdf entry: member mem of the slot's table selected.
+// The pdf entry: member mem of the slot's set selected.
 void select_member(const SlotTables& stores, const char* entry, const Family& family, std::int32_t mem);
-// The table of the current slot, ready for evaluation; a call on a slot
+// The current slot's set and member, ready for evaluation; a call on a slot
 // without one, or before the init entry (init_entry) has run, stops (the core
 // never makes such a call).
-const SplineTable& current_table(const SlotTables& stores, const char* entry, const char* init_entry,
-                                 const Family& family);
+const SlotTable& current_table(const SlotTables& stores, const char* entry, const char* init_entry,
+                               const Family& family);
 
 void fill_nan(double* f);
 

@@ -2,21 +2,22 @@
 // nodes. A density is the degree-four polynomial through the 5 x 5 nodes
 // around the point, by Neville's scheme first along Q^2 and then along x, in
 // x and Q^2 themselves; outside the lattice the end window's polynomial is
-// evaluated as it stands. Each slot has its own store, filled when a set is
-// read into it. alpha_s runs the member's alpha_s at the Z mass with the
-// core's a0toa1.
+// evaluated as it stands. A set, once read, is shared by the slots and
+// handles that hold it. alpha_s runs the member's alpha_s at the Z mass with
+// the core's a0toa1, at the order and with the masses of the set's header.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/backend.hpp"
+#include "core/header_values.hpp"
 #include "frame/adapters.hpp"
 #include "frame/fatal.hpp"
 #include "frame/message.hpp"
@@ -62,21 +63,21 @@ const std::array<double, 2 * nodes> grid = [] {
     return g;
 }();
 
-// The set held by one slot. A member's values lie as [Q^2 node][x node]
-// [flavour], so the window of all eight flavours is five runs of 40 doubles,
-// one per Q^2 node.
+// A member's values lie as [Q^2 node][x node][flavour], so the window of all
+// eight flavours is five runs of 40 doubles, one per Q^2 node.
 constexpr std::size_t row_size = std::size_t{nodes} * flavours;
 constexpr std::size_t member_size = std::size_t{nodes} * row_size;
 
-struct HeraGridSet {
-    std::int32_t nmem = -1;  // highest member held; -1: none
-    std::int32_t imem = 0;   // the member alfa runs: the last passed to pdf
-    double mc = 0.0, mb = 0.0, mt = 0.0;     // set by init
-    double mc2 = 0.0, mb2 = 0.0, mt2 = 0.0;
-    kelvor::frame::PageArray<double> f;      // grows member by member as read
+// One set, as read, with what its evaluation takes from the header.
+struct HeraGridSet : kelvor::core::SetData {
+    kelvor::frame::PageArray<double> f;  // grows member by member as read
+    bool valence = false;                // a "HERAGRID10" set: u and d hold valence
+    double mc2 = 0.0, mb2 = 0.0, mt2 = 0.0;  // the squared quark masses
+    std::int32_t loops = 1;              // the alpha_s order plus one
+    std::vector<double> alphas_mz;       // per member: alpha_s at the Z mass
 };
 
-kelvor::frame::SlotStores<HeraGridSet> stores;
+kelvor::frame::SlotStores<const HeraGridSet> stores;
 
 using kelvor::frame::fatal;
 using kelvor::frame::slot_index;
@@ -196,8 +197,111 @@ void read_members(kelvor::frame::Reader& in, HeraGridSet& set) {
     }
 }
 
-bool valence_set(std::int32_t iset) {
-    return std::memcmp(NAME.name[static_cast<std::size_t>(iset - 1)], "HERAGRID10", 10) == 0;
+// x*f of member imem at (x, Q) into f[0..12]: all eight flavours at once,
+// first along Q^2 for the five x nodes of the window (40 lanes), then along
+// x (8 lanes).
+void evaluate(const HeraGridSet& set, std::int32_t imem, double x, double Q, double* f) {
+    const double xv = x, q2 = Q * Q;
+    if (std::isnan(xv) || std::isnan(q2)) {
+        for (int n = 0; n < 13; ++n) f[n] = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+
+    const std::size_t sx = window(grid.data(), xv);
+    const std::size_t sq = window(grid.data() + nodes, q2);
+    const double* base =
+        &set.f[static_cast<std::size_t>(imem) * member_size + sq * row_size + sx * flavours];
+    double g[order * flavours];
+    neville<order * flavours, order>(order, grid.data() + nodes + sq, q2, base, row_size, g,
+                                     nullptr);
+    double v[flavours];
+    neville<flavours, order>(order, grid.data() + sx, xv, g, flavours, v, nullptr);
+
+    double up = v[1], dn = v[2];
+    const double usea = v[3], dsea = v[4];
+    if (set.valence) {
+        up = up + usea;
+        dn = dn + dsea;
+    }
+    const double str = v[5], chm = v[6], bot = v[7], glu = v[0];
+    f[0] = 0.0;
+    f[1] = bot;
+    f[2] = chm;
+    f[3] = str;
+    f[4] = usea;
+    f[5] = dsea;
+    f[6] = glu;
+    f[7] = dn;
+    f[8] = up;
+    f[9] = str;
+    f[10] = chm;
+    f[11] = bot;
+    f[12] = 0.0;
+}
+
+// alpha_s of member imem at Q: its alpha_s at the Z mass run by a0toa1 with
+// the flavours the masses give.
+double alphas_at(const HeraGridSet& set, std::int32_t imem, double Q) {
+    double q2 = Q * Q;
+    std::int32_t nf = 6;
+    if (set.mt2 > q2) nf = 5;
+    if (set.mb2 > q2) nf = 4;
+    if (set.mc2 > q2) nf = 3;
+    std::int32_t loops = set.loops;
+    double reference = set.alphas_mz[static_cast<std::size_t>(imem)];
+    double reference_q2 = mz2;
+    std::int32_t flag = 0;
+    return a0toa1(&q2, &reference_q2, &reference, &loops, &nf, &flag);
+}
+
+// Reads the section into a new set: the first record's counts, three runs
+// of nodes (computed instead), then the values of members 0..nmem; and what
+// evaluation takes from the header: the name's valence mark, the masses, the
+// alpha_s order and each member's alpha_s at the Z mass.
+std::shared_ptr<const kelvor::core::SetData> heragrid_open(const kelvor::core::SetSource& source) {
+    kelvor::frame::Reader& in = source.reader;
+    const kelvor::core::SetHeader& h = source.header;
+    auto stored = std::make_shared<HeraGridSet>();
+    HeraGridSet& set = *stored;
+    in.free_items(set.nmem, set.ndef);
+    if (set.nmem < 0) set.nmem = -1;
+    if (set.nmem > max_member)
+        fatal("heragridread: " + in.path() + ": nmem = " + std::to_string(set.nmem) +
+              ", but a HERA grid set holds members 0.." + std::to_string(max_member) + " only");
+    // Q^2 nodes, x nodes and a further run: the nodes are computed instead
+    for (int run = 0; run < 3; ++run) discard_run(in);
+    read_members(in, set);
+
+    // the first 10 of the 16 characters NAME holds of the name
+    set.valence = h.name.size() >= 10 && h.name.compare(0, 10, "HERAGRID10") == 0;
+    set.mc2 = h.charm_mass * h.charm_mass;
+    set.mb2 = h.bottom_mass * h.bottom_mass;
+    set.mt2 = h.top_mass * h.top_mass;
+    set.loops = h.order_alphas + 1;
+    for (std::int32_t m = 0; m <= set.nmem; ++m) {
+        double parm[KELVOR_MAX_PARAMETERS] = {};
+        kelvor::core::member_parameters(h, m, parm);
+        set.alphas_mz.push_back(parm[0]);
+    }
+    return stored;
+}
+
+// The set becomes slot nset's: its store and NAME's counts as read.
+void heragrid_attach(std::int32_t nset, std::shared_ptr<const kelvor::core::SetData> data) {
+    auto set = std::static_pointer_cast<const HeraGridSet>(std::move(data));
+    const std::size_t s = slot_index(nset, "heragridread");
+    NAME.nmem[s] = set->nmem;
+    NAME.ndef[s] = set->ndef;
+    stores.put(nset, std::move(set));
+}
+
+void heragrid_xfx(const kelvor::core::SetData& set, std::int32_t member, double x, double Q,
+                  double* f, double*) {
+    evaluate(static_cast<const HeraGridSet&>(set), member, x, Q, f);
+}
+
+double heragrid_alphas(const kelvor::core::SetData& set, std::int32_t member, double Q) {
+    return alphas_at(static_cast<const HeraGridSet&>(set), member, Q);
 }
 
 }  // namespace
@@ -222,117 +326,51 @@ double heragrid(double* x, double* q2, double* node_table, int32_t* flavour) {
 }
 
 void heragridread(int32_t* nset) {
-    kelvor::frame::Reader& in = kelvor::frame::channel();
-    const std::size_t s = slot_index(*nset, "heragridread");
-    auto stored = std::make_shared<HeraGridSet>();
-    HeraGridSet& set = *stored;
-    getnmem(nset, &set.imem);
-
-    in.free_items(NAME.nmem[s], NAME.ndef[s]);
-    set.nmem = NAME.nmem[s] < 0 ? -1 : NAME.nmem[s];
-    if (set.nmem > max_member)
-        fatal("heragridread: " + in.path() + ": nmem = " + std::to_string(set.nmem) +
-              ", but a HERA grid set holds members 0.." + std::to_string(max_member) + " only");
-    // Q^2 nodes, x nodes and a further run: the nodes are computed instead
-    for (int run = 0; run < 3; ++run) discard_run(in);
-    read_members(in, set);
-    // only a completely read set replaces what the slot held
-    stores.put(*nset, std::move(stored));
+    slot_index(*nset, "heragridread");
+    heragrid_attach(*nset, heragrid_open(kelvor::core::slot_source(*nset)));
 }
 
 void heragridinit(double*, double*) {
     std::int32_t iset = 0;
     getnset(&iset);
-    HeraGridSet* set = stores.get(static_cast<std::int32_t>(slot_index(iset, "heragridinit") + 1));
-    if (set == nullptr) fatal("heragridinit: slot " + std::to_string(iset) + " holds no HERA grid set");
+    if (stores.get(static_cast<std::int32_t>(slot_index(iset, "heragridinit") + 1)) == nullptr)
+        fatal("heragridinit: slot " + std::to_string(iset) + " holds no HERA grid set");
     std::int32_t charm = 4, bottom = 5, top = 6;
-    getqmassm(&iset, &charm, &set->mc);
-    getqmassm(&iset, &bottom, &set->mb);
-    getqmassm(&iset, &top, &set->mt);
+    double mc = 0.0, mb = 0.0, mt = 0.0;
+    getqmassm(&iset, &charm, &mc);
+    getqmassm(&iset, &bottom, &mb);
+    getqmassm(&iset, &top, &mt);
     qccons.values[4] = static_cast<double>(0.005f);
     qccons.values[5] = static_cast<double>(0.01f);
     qccons.values[6] = static_cast<double>(0.3f);
-    qccons.values[7] = set->mc;
-    qccons.values[8] = set->mb;
-    qccons.values[9] = set->mt;
-    set->mc2 = set->mc * set->mc;
-    set->mb2 = set->mb * set->mb;
-    set->mt2 = set->mt * set->mt;
+    qccons.values[7] = mc;
+    qccons.values[8] = mb;
+    qccons.values[9] = mt;
 }
 
+// The member is the slot's, recorded with the core; alfa runs the one it
+// records, as evolve does.
 void heragridpdf(int32_t* mem) {
     std::int32_t iset = 0;
     getnset(&iset);
-    HeraGridSet* set = stores.get(static_cast<std::int32_t>(slot_index(iset, "heragridpdf") + 1));
-    if (set == nullptr) fatal("heragridpdf: slot " + std::to_string(iset) + " holds no HERA grid set");
-    set->imem = *mem;
-    setnmem(&iset, &set->imem);
+    if (stores.get(static_cast<std::int32_t>(slot_index(iset, "heragridpdf") + 1)) == nullptr)
+        fatal("heragridpdf: slot " + std::to_string(iset) + " holds no HERA grid set");
+    std::int32_t imem = *mem;
+    setnmem(&iset, &imem);
 }
 
 void heragridevolve(double* x, double* Q, double* f) {
     std::int32_t iset = 0, imem = 0;
     getnset(&iset);
     getnmem(&iset, &imem);
-    const HeraGridSet& set = held_set(iset, imem, "heragridevolve");
-    const double xv = *x, q2 = *Q * *Q;
-    if (std::isnan(xv) || std::isnan(q2)) {
-        for (int n = 0; n < 13; ++n) f[n] = std::numeric_limits<double>::quiet_NaN();
-        return;
-    }
-
-    // all eight flavours at once: first along Q^2 for the five x nodes of
-    // the window (40 lanes), then along x (8 lanes)
-    const std::size_t sx = window(grid.data(), xv);
-    const std::size_t sq = window(grid.data() + nodes, q2);
-    const double* base =
-        &set.f[static_cast<std::size_t>(imem) * member_size + sq * row_size + sx * flavours];
-    double g[order * flavours];
-    neville<order * flavours, order>(order, grid.data() + nodes + sq, q2, base, row_size, g,
-                                     nullptr);
-    double v[flavours];
-    neville<flavours, order>(order, grid.data() + sx, xv, g, flavours, v, nullptr);
-
-    double up = v[1], dn = v[2];
-    const double usea = v[3], dsea = v[4];
-    if (valence_set(iset)) {
-        up = up + usea;
-        dn = dn + dsea;
-    }
-    const double str = v[5], chm = v[6], bot = v[7], glu = v[0];
-    f[0] = 0.0;
-    f[1] = bot;
-    f[2] = chm;
-    f[3] = str;
-    f[4] = usea;
-    f[5] = dsea;
-    f[6] = glu;
-    f[7] = dn;
-    f[8] = up;
-    f[9] = str;
-    f[10] = chm;
-    f[11] = bot;
-    f[12] = 0.0;
+    evaluate(held_set(iset, imem, "heragridevolve"), imem, *x, *Q, f);
 }
 
 void heragridalfa(double* alfas, double* Q) {
-    std::int32_t iset = 0;
+    std::int32_t iset = 0, imem = 0;
     getnset(&iset);
-    const HeraGridSet* set = stores.get(static_cast<std::int32_t>(slot_index(iset, "heragridalfa") + 1));
-    if (set == nullptr) fatal("heragridalfa: slot " + std::to_string(iset) + " holds no HERA grid set");
-    double q2 = *Q * *Q;
-    std::int32_t nf = 6;
-    if (set->mt2 > q2) nf = 5;
-    if (set->mb2 > q2) nf = 4;
-    if (set->mc2 > q2) nf = 3;
-    std::int32_t order_as = 0;
-    getorderasm(&iset, &order_as);
-    std::int32_t loops = order_as + 1;
-    double parm[40] = {};
-    std::int32_t imem = set->imem;
-    listpdf(&iset, &imem, parm);
-    double reference_q2 = mz2;
-    std::int32_t flag = 0;
-    *alfas = a0toa1(&q2, &reference_q2, &parm[0], &loops, &nf, &flag);
+    getnmem(&iset, &imem);
+    *alfas = alphas_at(held_set(iset, imem, "heragridalfa"), imem, *Q);
 }
 
 }  // extern "C"
@@ -369,6 +407,10 @@ extern const Backend heragrid_backend{.key = "heragrid",
                                       .evolve = frame::evolve_of<heragridevolve>,
                                       .alfa = frame::alfa_of<heragridalfa>,
                                       .set_aside = heragrid_set_aside,
-                                      .put_back = heragrid_put_back};
+                                      .put_back = heragrid_put_back,
+                                      .open = heragrid_open,
+                                      .attach = heragrid_attach,
+                                      .xfx = heragrid_xfx,
+                                      .alphas = heragrid_alphas};
 
 }  // namespace kelvor::core

@@ -2,8 +2,9 @@
 // nodes. A cubic spline along x is built at read for every (density, Q^2
 // node, member); an evaluation takes the splines at the two Q^2 nodes around
 // the point and blends them linearly in ln Q^2. x and Q^2 outside the lattice
-// stop the process. Each slot has its own store, filled when a set is read
-// into it. alpha_s comes from the backend's own one- and two-loop formulas.
+// stop the process. A set, once read, is shared by the slots and handles
+// that hold it. alpha_s comes from the backend's own one- and two-loop
+// formulas, at the order of the set's header.
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -90,19 +91,20 @@ const std::array<double, q2_nodes> ln_qg = [] {
     return t;
 }();
 
-// The set held by one slot. A member's splines lie as [x node][Q^2 node]
+// A member's splines lie as [x node][Q^2 node]
 // [density][y, b, c, d], so an evaluation reads the seven splines at the two
 // Q^2 nodes of its cell as one run of 56 doubles.
 constexpr std::size_t spline_size = 4;
 constexpr std::size_t node_size = std::size_t{densities} * spline_size;
 constexpr std::size_t member_size = std::size_t{x_nodes} * q2_nodes * node_size;
 
-struct HknSet {
-    std::int32_t nmem = -1;                 // highest member held; -1: none
+// One set, as read.
+struct HknSet : kelvor::core::SetData {
     kelvor::frame::PageArray<double> table;  // grows member by member as read
+    int order_alphas = 0;                    // 1: the two-loop alpha_s
 };
 
-kelvor::frame::SlotStores<HknSet> stores;
+kelvor::frame::SlotStores<const HknSet> stores;
 
 // The four coefficients of density 0 at x node k, Q^2 node j (from 0) of member m.
 std::size_t node_offset(int m, int k, int j) {
@@ -254,57 +256,12 @@ double lambda_for(int nf, double b0, bool two_loops) {
     }
 }
 
-}  // namespace
 
-extern "C" {
-
-int32_t iserch(int32_t* n, double* nodes, double* value) { return cell(*n, nodes, *value); }
-
-void lspline(int32_t* n, double* x, double* y, double* b, double* c, double* d, int32_t*,
-             int32_t* density, int32_t* q2node, int32_t* member) {
-    if (*n > x_nodes || *density < 1 || *density > densities || *q2node < 1 ||
-        *q2node > q2_nodes || *member < 0 || *member > max_member)
-        return;
-    const std::size_t slice =
-        std::size_t{x_nodes} *
-        (static_cast<std::size_t>(*q2node - 1) +
-         std::size_t{q2_nodes} * (static_cast<std::size_t>(*density - 1) +
-                                  std::size_t{densities} * static_cast<std::size_t>(*member)));
-    spline(*n, x, y + slice, b + slice, c + slice, d + slice);
-}
-
-void hknread(int32_t* nset) {
-    kelvor::frame::Reader& in = kelvor::frame::channel();
-    const std::size_t s = slot_index(*nset, "hknread");
-    in.free_items(NAME.nmem[s], NAME.ndef[s]);
-
-    auto stored = std::make_shared<HknSet>();
-    HknSet& set = *stored;
-    set.nmem = NAME.nmem[s] < 0 ? -1 : NAME.nmem[s];
-    if (set.nmem > max_member)
-        fatal("hknread: " + in.path() + ": nmem = " + std::to_string(set.nmem) +
-              ", but an HKN set holds members 0.." + std::to_string(max_member) + " only");
-    read_members(in, set);
-    // only a completely read set replaces what the slot held
-    stores.put(*nset, std::move(stored));
-}
-
-void hkninit(int32_t*, double*, double*) {}
-
-// The member is the one the core records for the slot.
-void hknpdf(int32_t*) {}
-
-void hknevolve(double* x, double* Q, double* f) {
-    std::int32_t iset = 0, imem = 0;
-    getnset(&iset);
-    getnmem(&iset, &imem);
-    const HknSet* held = stores.get(static_cast<std::int32_t>(slot_index(iset, "hknevolve") + 1));
-    if (held == nullptr || imem < 0 || imem > held->nmem)
-        fatal("hknevolve: slot " + std::to_string(iset) + " holds no HKN member " +
-              std::to_string(imem));
-
-    const double xv = *x;
-    const double q2 = *Q * *Q;
+// x*f of member imem at (x, Q) into f[0..12]; a point outside the lattice
+// prints its line and stops.
+void evaluate(const HknSet& set, int imem, double x, double Q, double* f) {
+    const double xv = x;
+    const double q2 = Q * Q;
     if (xv < x_low || xv > x_high) out_of_range("X =", xv);
     if (q2 < q2_low || q2 > q2_high) out_of_range("Q2 =", q2);
     if (std::isnan(xv) || std::isnan(q2)) {
@@ -320,8 +277,8 @@ void hknevolve(double* x, double* Q, double* f) {
     const double t = (std::log(q2) - ln_qg[static_cast<std::size_t>(j - 1)]) /
                      (ln_qg[static_cast<std::size_t>(j)] - ln_qg[static_cast<std::size_t>(j - 1)]);
 
-    const double* low = &held->table[node_offset(imem, k - 1, j - 1)];  // Q^2 node j
-    const double* high = low + node_size;                                // Q^2 node j + 1
+    const double* low = &set.table[node_offset(imem, k - 1, j - 1)];  // Q^2 node j
+    const double* high = low + node_size;                              // Q^2 node j + 1
     double v[densities];
     for (std::size_t l = 0; l < densities; ++l) {
         const double* p = low + l * spline_size;
@@ -346,23 +303,101 @@ void hknevolve(double* x, double* Q, double* f) {
     f[12] = 0.0;  // t
 }
 
-void alphahkn(double* Q, double* alfas) {
-    std::int32_t iset = 0, order = 0;
-    getnset(&iset);
-    getorderasm(&iset, &order);
-    const double q2 = *Q * *Q;
+// alpha_s at Q: two loops for order 1, one loop for any other order.
+double alphas_of_order(int order, double Q) {
+    const double q2 = Q * Q;
     const int nf = q2 < charm_q2 ? 3 : q2 < bottom_q2 ? 4 : 5;
     const double b0 = 11.0 - (2.0 / 3.0) * nf;
     if (order == 1) {
         const double lambda = lambda_for(nf, b0, true);
         const double L = std::log(q2) - std::log(lambda * lambda);
-        *alfas = four_pi / (b0 * L) *
-                 (1.0 - (102.0 - 10.0 * nf - (8.0 / 3.0) * nf) * std::log(L) / (b0 * b0 * L));
-    } else {
-        const double lambda = lambda_for(nf, b0, false);
-        const double L = std::log(q2) - std::log(lambda * lambda);
-        *alfas = four_pi / (b0 * L);
+        return four_pi / (b0 * L) *
+               (1.0 - (102.0 - 10.0 * nf - (8.0 / 3.0) * nf) * std::log(L) / (b0 * b0 * L));
     }
+    const double lambda = lambda_for(nf, b0, false);
+    const double L = std::log(q2) - std::log(lambda * lambda);
+    return four_pi / (b0 * L);
+}
+
+// Reads the section into a new set: the first record's counts, then the
+// densities of members 0..nmem with their splines.
+std::shared_ptr<const kelvor::core::SetData> hkn_open(const kelvor::core::SetSource& source) {
+    kelvor::frame::Reader& in = source.reader;
+    auto stored = std::make_shared<HknSet>();
+    HknSet& set = *stored;
+    set.order_alphas = source.header.order_alphas;
+    in.free_items(set.nmem, set.ndef);
+    if (set.nmem < 0) set.nmem = -1;
+    if (set.nmem > max_member)
+        fatal("hknread: " + in.path() + ": nmem = " + std::to_string(set.nmem) +
+              ", but an HKN set holds members 0.." + std::to_string(max_member) + " only");
+    read_members(in, set);
+    return stored;
+}
+
+// The set becomes slot nset's: its store and NAME's counts as read.
+void hkn_attach(std::int32_t nset, std::shared_ptr<const kelvor::core::SetData> data) {
+    auto set = std::static_pointer_cast<const HknSet>(std::move(data));
+    const std::size_t s = slot_index(nset, "hknread");
+    NAME.nmem[s] = set->nmem;
+    NAME.ndef[s] = set->ndef;
+    stores.put(nset, std::move(set));
+}
+
+void hkn_xfx(const kelvor::core::SetData& set, std::int32_t member, double x, double Q, double* f,
+             double*) {
+    evaluate(static_cast<const HknSet&>(set), member, x, Q, f);
+}
+
+double hkn_alphas(const kelvor::core::SetData& set, std::int32_t, double Q) {
+    return alphas_of_order(static_cast<const HknSet&>(set).order_alphas, Q);
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t iserch(int32_t* n, double* nodes, double* value) { return cell(*n, nodes, *value); }
+
+void lspline(int32_t* n, double* x, double* y, double* b, double* c, double* d, int32_t*,
+             int32_t* density, int32_t* q2node, int32_t* member) {
+    if (*n > x_nodes || *density < 1 || *density > densities || *q2node < 1 ||
+        *q2node > q2_nodes || *member < 0 || *member > max_member)
+        return;
+    const std::size_t slice =
+        std::size_t{x_nodes} *
+        (static_cast<std::size_t>(*q2node - 1) +
+         std::size_t{q2_nodes} * (static_cast<std::size_t>(*density - 1) +
+                                  std::size_t{densities} * static_cast<std::size_t>(*member)));
+    spline(*n, x, y + slice, b + slice, c + slice, d + slice);
+}
+
+void hknread(int32_t* nset) {
+    slot_index(*nset, "hknread");
+    hkn_attach(*nset, hkn_open(kelvor::core::slot_source(*nset)));
+}
+
+void hkninit(int32_t*, double*, double*) {}
+
+// The member is the one the core records for the slot.
+void hknpdf(int32_t*) {}
+
+void hknevolve(double* x, double* Q, double* f) {
+    std::int32_t iset = 0, imem = 0;
+    getnset(&iset);
+    getnmem(&iset, &imem);
+    const HknSet* held = stores.get(static_cast<std::int32_t>(slot_index(iset, "hknevolve") + 1));
+    if (held == nullptr || imem < 0 || imem > held->nmem)
+        fatal("hknevolve: slot " + std::to_string(iset) + " holds no HKN member " +
+              std::to_string(imem));
+    evaluate(*held, imem, *x, *Q, f);
+}
+
+void alphahkn(double* Q, double* alfas) {
+    std::int32_t iset = 0, order = 0;
+    getnset(&iset);
+    getorderasm(&iset, &order);
+    *alfas = alphas_of_order(order, *Q);
 }
 
 void hknalfa(double* alfas, double* Q) { alphahkn(Q, alfas); }
@@ -378,6 +413,10 @@ extern const Backend hkn_backend{.key = "hkn",
                                  .evolve = frame::evolve_of<hknevolve>,
                                  .alfa = frame::alfa_of<hknalfa>,
                                  .set_aside = frame::set_aside_of<stores>,
-                                 .put_back = frame::put_back_of<stores>};
+                                 .put_back = frame::put_back_of<stores>,
+                                 .open = hkn_open,
+                                 .attach = hkn_attach,
+                                 .xfx = hkn_xfx,
+                                 .alphas = hkn_alphas};
 
 }  // namespace kelvor::core
