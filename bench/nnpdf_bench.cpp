@@ -6,7 +6,8 @@
 // 1000 replicas, beside gfortran's list-directed READ of the same section
 // (nnpdf_list_read, built by nnpdf_bench.cmake when gfortran is present);
 // resident memory of a loaded set against its grid bytes; and the read
-// operation alone over a section already in memory.
+// operation alone over a section already in memory; ns per call through the
+// slot interface and through a handle.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,6 +23,7 @@
 #include "frame/reader.hpp"
 #include "kelvor/kelvor.h"
 #include "kelvor/nnpdf.h"
+#include "kelvor/set.h"
 #include "nnpdf/evaluate.hpp"
 #include "nnpdf/store.hpp"
 #include "tools/set_writer.hpp"
@@ -82,6 +84,33 @@ void evolve_at(benchmark::State& state, int nset, double xmin, Evolve evolve) {
 
 void BM_nnpdfintevolve(benchmark::State& state) { evolve_at(state, 1, 1e-5, nnpdfintevolve); }
 void BM_nnpdfint20evolve(benchmark::State& state) { evolve_at(state, 2, 1e-9, nnpdfint20evolve); }
+
+// The same points through the slot interface (evolvepdfm) and through a
+// handle on the same file (kelvor_xfx), member 0.
+void BM_evolvepdfm_nnpdf10(benchmark::State& state) {
+    ensure_loaded();
+    kb::evolvepdfm_over(state, 1, points(1e-5));
+}
+void BM_evolvepdfm_nnpdf20(benchmark::State& state) {
+    ensure_loaded();
+    kb::evolvepdfm_over(state, 2, points(1e-9));
+}
+
+void xfx_at(benchmark::State& state, const std::string& family, double xmin) {
+    kelvor_set* set = kelvor_open(set_path(family, 100).c_str());
+    if (set == nullptr) {
+        state.SkipWithError(kelvor_error());
+        return;
+    }
+    double f[13];
+    kb::over_points(state, points(xmin), [&](kb::Point& pt) {
+        kelvor_xfx(set, 0, pt.x, pt.Q, f);
+        benchmark::DoNotOptimize(f);
+    });
+    kelvor_close(set);
+}
+void BM_kelvor_xfx_nnpdf10(benchmark::State& state) { xfx_at(state, "nnpdf10", 1e-5); }
+void BM_kelvor_xfx_nnpdf20(benchmark::State& state) { xfx_at(state, "nnpdf20", 1e-9); }
 
 // The evaluation as usually written: for each flavour, the window's values
 // into the work table, the logarithms of its nodes, and qx_polin2.
@@ -203,6 +232,10 @@ BENCHMARK(BM_nnpdfintevolve);
 BENCHMARK(BM_nnpdfintevolve_as_written);
 BENCHMARK(BM_nnpdfint20evolve);
 BENCHMARK(BM_nnpdfint20evolve_as_written);
+BENCHMARK(BM_evolvepdfm_nnpdf10);
+BENCHMARK(BM_evolvepdfm_nnpdf20);
+BENCHMARK(BM_kelvor_xfx_nnpdf10);
+BENCHMARK(BM_kelvor_xfx_nnpdf20);
 BENCHMARK(BM_nnpdfintread_100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_nnpdfint20read_100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_nnpdfint20read_100_section_in_memory)
