@@ -46,13 +46,9 @@ const std::string& set_path(const std::string& family, int nrep) {
     return paths.emplace(key, kb::write_set(family, key + ".QXgrid", key, nrep)).first->second;
 }
 
-// An NNPDF 1.x set without grids (NREP = -1).
-const std::string& empty_set() {
-    static const std::string path = [] {
-        kelvor::tools::SetOptions options;
-        options.extra["nrep"] = "-1";
-        return kb::write_set("nnpdf10", "empty.QXgrid", options);
-    }();
+// A parametrised set: a slot holding it holds no grids.
+const std::string& gridless_set() {
+    static const std::string path = kb::write_set("param", "gridless.QXpdf", "gridless", 0);
     return path;
 }
 
@@ -178,7 +174,7 @@ void load_set(benchmark::State& state, const std::string& family, int nrep, int 
     const std::string& path = set_path(family, nrep);
     const double file_bytes = double(std::filesystem::file_size(path));  // for the peer's MB/s
     const double grid_bytes = double(nrep + 1) * x_nodes * 50 * 13 * 8;
-    load(3, empty_set());  // the slot then holds no grids
+    load(3, gridless_set());  // the slot then holds no grids
     const double growth = double(kb::resident_growth_of_load(3, path));
     kb::load_over(state, 3, path);
     state.counters["grid_bytes"] = grid_bytes;

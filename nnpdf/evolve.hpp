@@ -49,10 +49,10 @@ template <int QW>
     for (int p = 0; p < flavours; ++p) f[p] = result[p];
 }
 
-// x*f of member m of the set at (x, Q) into f[0..12], for a format of x_nodes
-// x nodes with a Q^2 window of QW nodes (4 or 2) and the window guard's
-// heading; interpolate is the format's interpolate_window<QW>. What both the
-// set form and the entry operation run.
+// x*f of member m (0..nmem, which the set holds) of the set at (x, Q) into
+// f[0..12], for a format of x_nodes x nodes with a Q^2 window of QW nodes (4
+// or 2) and the window guard's heading; interpolate is the format's
+// interpolate_window<QW>. What both the set form and the entry operation run.
 template <int x_nodes, int QW, auto interpolate>
 [[gnu::always_inline]] inline void evaluate_window(const GridSet& set, std::int32_t m, double X, double Q,
                                                    const char* window_heading, double* f) {
@@ -61,13 +61,6 @@ template <int x_nodes, int QW, auto interpolate>
     if (set.held_by_slot.load(std::memory_order_relaxed))
         std::atomic_ref<double>(nnpdf10evscale.values[1]).store(q2, std::memory_order_relaxed);
     check_range(set.limits, X, q2);
-    if (m < 0 || m > set.nrep) {
-        // Only a slot comes here (a caller of the set form asks for members
-        // 0..nmem, which the set holds): its set has no grids (NREP < 0).
-        std::int32_t s = 0;
-        getnset(&s);
-        no_member(*set.format, s, m);
-    }
 
     const int iq = bracket(q2_places, set.q2.data(), q2);
     const int ix = bracket(x_nodes, set.x.data(), X);
@@ -99,14 +92,15 @@ template <int x_nodes, int QW, auto interpolate>
 
 // The evolve entry operation of a format: evaluate (the format's
 // evaluate_window) on the current slot's set and NAME.mem. A slot without a
-// set of the format warns as its limits say, then stops.
+// set of the format, or a NAME.mem its set does not hold (NAME is a public
+// block), warns as the slot's limits say, then stops.
 template <auto evaluate>
 inline void evolve_window(const Format& format, double* x, double* Q, double* f) {
     const std::int32_t m = NAME.mem;
     std::int32_t s = 0;
     getnset(&s);
     const GridSet* set = grid_store.get(s);
-    if (set == nullptr || set->format != &format) {
+    if (set == nullptr || set->format != &format || m < 0 || m > set->nrep) {
         const double q2 = *Q * *Q;
         nnpdf10evscale.values[1] = q2;
         check_range(slot_limits(s, m), *x, q2);

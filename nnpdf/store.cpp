@@ -4,8 +4,6 @@
 // warnings, and the slot transactions.
 #include "nnpdf/store.hpp"
 
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -35,22 +33,13 @@ namespace {
 
 using frame::fatal;
 
-// The process-wide blocks a slot's read and init publish.
+// The process-wide blocks a read and an init publish.
 struct Blocks {
     std::int32_t nrep10 = 0, nrep20 = 0;
     std::int32_t evflags[4] = {};
     double evscale[2] = {};
     double vfns[5] = {};
 };
-
-// What a slot holds besides its set: the blocks as they were before the
-// set's read published its count (for a load that stops after the read), and
-// whether a member of it has been selected.
-struct SlotRecord {
-    Blocks before;
-    bool selected = false;
-};
-std::array<SlotRecord, 3> records;
 
 std::int32_t& replica_count(const Format& format) {
     return &format == &nnpdf10 ? nnpdf10cnrep.nrep : nnpdf20cnrep.nrep;
@@ -111,13 +100,33 @@ void check_count(const Format& format, const frame::Reader& in, const char* name
               " nodes");
 }
 
+// The first record's nmem is the highest member a caller may select, so it
+// must be a replica the section holds. Checked on NREP, before any grid is
+// read: a count the file does not hold sizes nothing.
+void check_member_count(const Format& format, const frame::Reader& in, std::int32_t nmem,
+                        std::int32_t nrep) {
+    const std::string where = std::string(format.prefix) + "read: " + in.path() + ": nmem = " +
+                              std::to_string(nmem);
+    if (nmem < 0) fatal(where + " is negative");
+    if (nrep < 0)
+        fatal(where + ", but the section holds no replicas (NREP = " + std::to_string(nrep) + ")");
+    if (nmem > nrep)
+        fatal(where + ", but the section holds the replicas 0.." + std::to_string(nrep) + " only");
+}
+
 // Members 0..nrep, each x node by Q^2 node a statement of thirteen reals,
-// read straight into the member's place in the set.
+// read straight into the member's place in the set. A section that ends
+// before a member's grid says so with NREP (one ending within a grid is the
+// reader's failure at its line).
 void read_grids(frame::Reader& in, GridSet& set, std::int32_t nrep) {
     frame::FreeItem items[flavours];
     for (frame::FreeItem& it : items) it = frame::FreeItem{frame::FreeItem::Kind::Real, nullptr};
     const std::size_t statements = static_cast<std::size_t>(set.format->x_nodes) * q2_places;
     for (std::int64_t m = 0; m <= nrep; ++m) {
+        if (in.at_end())
+            fatal(std::string(set.format->prefix) + "read: " + in.path() + ":" +
+                  std::to_string(in.line()) + ": NREP = " + std::to_string(nrep) +
+                  ", but the section ends before the grid of member " + std::to_string(m));
         double* values = set.grid.grow(set.member_values());
         for (std::size_t s = 0; s < statements; ++s, values += flavours) {
             for (int p = 0; p < flavours; ++p) items[p].target = values + p;
@@ -137,7 +146,7 @@ std::shared_ptr<const core::SetData> open_section(const core::SetSource& source,
     set.limits = Limits{h.xmin, h.xmax, h.q2min, h.q2max};
     set.alphas = alphas_parameters(h);
 
-    in.free_items(set.declared_nmem, set.ndef);
+    in.free_items(set.nmem, set.ndef);
 
     in.free_items(set.nx);
     check_count(format, in, "NX", set.nx, format.x_nodes, x_places);
@@ -152,26 +161,24 @@ std::shared_ptr<const core::SetData> open_section(const core::SetSource& source,
     for (std::size_t i = 0; i < set.x.size(); ++i) set.ln_x[i] = std::log(set.x[i]);
     for (std::size_t j = 0; j < set.q2.size(); ++j) set.ln_q2[j] = std::log(set.q2[j]);
 
-    in.free_items(set.nrep_read);
-    if (set.nrep_read >= 0) {
-        read_grids(in, set, set.nrep_read);
-        set.nrep = set.nrep_read;
-    }
-    set.nmem = std::min(std::max(set.declared_nmem, -1), set.nrep);
+    std::int32_t nrep = 0;
+    in.free_items(nrep);
+    check_member_count(format, in, set.nmem, nrep);
+    read_grids(in, set, nrep);
+    set.nrep = nrep;
     return stored;
 }
 
 void attach_set(std::int32_t nset, std::shared_ptr<const core::SetData> data, const Format& format) {
     auto set = std::static_pointer_cast<const GridSet>(std::move(data));
     const std::size_t s = frame::slot_index(nset, std::string(format.prefix) + "read");
-    NAME.nmem[s] = set->declared_nmem;
+    NAME.nmem[s] = set->nmem;
     NAME.ndef[s] = set->ndef;
     std::int32_t slot = nset;
     setnmem(&slot, &NAME.nmem[0]);
-    records[s] = SlotRecord{current_blocks(), false};
     set->held_by_slot.store(true, std::memory_order_relaxed);
     grid_store.put(nset, std::move(set));
-    replica_count(format) = grid_store.get(nset)->nrep_read;
+    replica_count(format) = grid_store.get(nset)->nrep;
 }
 
 void read_section(std::int32_t nset, const Format& format) {
@@ -208,11 +215,10 @@ void check_member(std::int32_t mem, const Format& format) {
     std::int32_t nset = 0;
     getnset(&nset);
     const GridSet* set = grid_store.get(nset);
-    if (set != nullptr && set->nrep >= 0 && mem > set->nrep)
+    if (set != nullptr && mem > set->nrep)
         fatal(std::string(format.prefix) + "pdf: member " + std::to_string(mem) +
               " is outside the replicas 0.." + std::to_string(set->nrep) +
               " of the set in slot " + std::to_string(nset));
-    if (set != nullptr) records[static_cast<std::size_t>(nset - 1)].selected = true;
 }
 
 double set_alphas(const GridSet& set, double Q) {
@@ -266,21 +272,14 @@ void no_member(const Format& format, std::int32_t nset, std::int32_t m) {
 namespace {
 struct Kept {
     std::shared_ptr<void> set;
-    SlotRecord record;
     Blocks blocks;
 };
 }  // namespace
 
 std::shared_ptr<void> set_aside(std::int32_t nset) {
-    SlotRecord& record = records.at(static_cast<std::size_t>(nset - 1));
-    // A set never selected is the one of a load that stopped after its read:
-    // the count and blocks it published go back to what they were.
-    if (grid_store.get(nset) != nullptr && !record.selected) restore_blocks(record.before);
     auto kept = std::make_shared<Kept>();
     kept->set = grid_store.set_aside(nset);
-    kept->record = record;
     kept->blocks = current_blocks();
-    record = SlotRecord{};
     return kept;
 }
 
@@ -288,7 +287,6 @@ void put_back(std::int32_t nset, std::shared_ptr<void> kept) {
     auto k = std::static_pointer_cast<Kept>(std::move(kept));
     if (k == nullptr) return;
     grid_store.put_back(nset, std::move(k->set));
-    records.at(static_cast<std::size_t>(nset - 1)) = k->record;
     restore_blocks(k->blocks);
 }
 

@@ -48,18 +48,15 @@ struct Limits {
 // One section as read. The grids lie as the file holds them: member, then x
 // node, then Q^2 node, then the thirteen flavours, so the values of all
 // flavours at a window's Q^2 nodes are one run for each of its x nodes.
-// SetData::nmem is the highest member the set holds and its first record
-// allows (at most nrep).
+// SetData::nmem is the first record's, a replica the set holds (0..nrep).
 struct GridSet : core::SetData {
     const Format* format = nullptr;
-    std::int32_t declared_nmem = 0;            // nmem of the first record, for NAME
     std::int32_t nx = 0, nq2 = 0;              // node counts as read
     std::array<double, x_places> x{};          // x nodes; places beyond nx zero
     std::array<double, q2_places> q2{};        // Q^2 nodes
     std::array<double, x_places> ln_x{};       // their natural logarithms
     std::array<double, q2_places> ln_q2{};
-    std::int32_t nrep_read = 0;                // NREP as the section gives it
-    std::int32_t nrep = -1;                    // last member held; -1: none
+    std::int32_t nrep = 0;                     // NREP: the last member held
     frame::PageArray<double> grid;             // grows member by member as read
 
     Limits limits;
