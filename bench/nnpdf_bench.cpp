@@ -6,7 +6,8 @@
 // 1000 replicas, beside gfortran's list-directed READ of the same section
 // (nnpdf_list_read, built by nnpdf_bench.cmake when gfortran is present);
 // resident memory of a loaded set against its grid bytes; and the read
-// operation alone over a section already in memory.
+// operation alone over a section already in memory; ns per call through the
+// slot interface and through a handle.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,6 +23,7 @@
 #include "frame/reader.hpp"
 #include "kelvor/kelvor.h"
 #include "kelvor/nnpdf.h"
+#include "kelvor/set.h"
 #include "nnpdf/evaluate.hpp"
 #include "nnpdf/store.hpp"
 #include "tools/set_writer.hpp"
@@ -44,13 +46,9 @@ const std::string& set_path(const std::string& family, int nrep) {
     return paths.emplace(key, kb::write_set(family, key + ".QXgrid", key, nrep)).first->second;
 }
 
-// An NNPDF 1.x set without grids (NREP = -1).
-const std::string& empty_set() {
-    static const std::string path = [] {
-        kelvor::tools::SetOptions options;
-        options.extra["nrep"] = "-1";
-        return kb::write_set("nnpdf10", "empty.QXgrid", options);
-    }();
+// A parametrised set: a slot holding it holds no grids.
+const std::string& gridless_set() {
+    static const std::string path = kb::write_set("param", "gridless.QXpdf", "gridless", 0);
     return path;
 }
 
@@ -82,6 +80,33 @@ void evolve_at(benchmark::State& state, int nset, double xmin, Evolve evolve) {
 
 void BM_nnpdfintevolve(benchmark::State& state) { evolve_at(state, 1, 1e-5, nnpdfintevolve); }
 void BM_nnpdfint20evolve(benchmark::State& state) { evolve_at(state, 2, 1e-9, nnpdfint20evolve); }
+
+// The same points through the slot interface (evolvepdfm) and through a
+// handle on the same file (kelvor_xfx), member 0.
+void BM_evolvepdfm_nnpdf10(benchmark::State& state) {
+    ensure_loaded();
+    kb::evolvepdfm_over(state, 1, points(1e-5));
+}
+void BM_evolvepdfm_nnpdf20(benchmark::State& state) {
+    ensure_loaded();
+    kb::evolvepdfm_over(state, 2, points(1e-9));
+}
+
+void xfx_at(benchmark::State& state, const std::string& family, double xmin) {
+    kelvor_set* set = kelvor_open(set_path(family, 100).c_str());
+    if (set == nullptr) {
+        state.SkipWithError(kelvor_error());
+        return;
+    }
+    double f[13];
+    kb::over_points(state, points(xmin), [&](kb::Point& pt) {
+        kelvor_xfx(set, 0, pt.x, pt.Q, f);
+        benchmark::DoNotOptimize(f);
+    });
+    kelvor_close(set);
+}
+void BM_kelvor_xfx_nnpdf10(benchmark::State& state) { xfx_at(state, "nnpdf10", 1e-5); }
+void BM_kelvor_xfx_nnpdf20(benchmark::State& state) { xfx_at(state, "nnpdf20", 1e-9); }
 
 // The evaluation as usually written: for each flavour, the window's values
 // into the work table, the logarithms of its nodes, and qx_polin2.
@@ -149,7 +174,7 @@ void load_set(benchmark::State& state, const std::string& family, int nrep, int 
     const std::string& path = set_path(family, nrep);
     const double file_bytes = double(std::filesystem::file_size(path));  // for the peer's MB/s
     const double grid_bytes = double(nrep + 1) * x_nodes * 50 * 13 * 8;
-    load(3, empty_set());  // the slot then holds no grids
+    load(3, gridless_set());  // the slot then holds no grids
     const double growth = double(kb::resident_growth_of_load(3, path));
     kb::load_over(state, 3, path);
     state.counters["grid_bytes"] = grid_bytes;
@@ -203,6 +228,10 @@ BENCHMARK(BM_nnpdfintevolve);
 BENCHMARK(BM_nnpdfintevolve_as_written);
 BENCHMARK(BM_nnpdfint20evolve);
 BENCHMARK(BM_nnpdfint20evolve_as_written);
+BENCHMARK(BM_evolvepdfm_nnpdf10);
+BENCHMARK(BM_evolvepdfm_nnpdf20);
+BENCHMARK(BM_kelvor_xfx_nnpdf10);
+BENCHMARK(BM_kelvor_xfx_nnpdf20);
 BENCHMARK(BM_nnpdfintread_100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_nnpdfint20read_100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_nnpdfint20read_100_section_in_memory)

@@ -3,6 +3,8 @@
 // line in ln Q^2 at each of the four x nodes, then Neville's cubic along x
 // (ln x below x = 0.1).
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "core/backend.hpp"
 #include "frame/adapters.hpp"
@@ -26,6 +28,28 @@ void interpolate_20(const GridSet& set, std::int32_t m, int x0, int q0, const do
     interpolate_window<q2_window>(set, m, x0, q0, xa, qa, u, v, f);
 }
 
+// x*f of a member of one of this format's sets: what the set form and the
+// evolve operation run.
+void evaluate_20(const GridSet& set, std::int32_t m, double x, double Q, double* f) {
+    evaluate_window<x_nodes, q2_window, interpolate_20>(set, m, x, Q, window_heading, f);
+}
+
+std::shared_ptr<const core::SetData> open_20(const core::SetSource& source) {
+    return open_section(source, nnpdf20);
+}
+
+void attach_20(std::int32_t nset, std::shared_ptr<const core::SetData> set) {
+    attach_set(nset, std::move(set), nnpdf20);
+}
+
+void xfx_20(const core::SetData& set, std::int32_t member, double x, double Q, double* f, double*) {
+    evaluate_20(static_cast<const GridSet&>(set), member, x, Q, f);
+}
+
+double alphas_20(const core::SetData& set, std::int32_t, double Q) {
+    return set_alphas(static_cast<const GridSet&>(set), Q);
+}
+
 }  // namespace
 
 }  // namespace kelvor::nnpdf
@@ -41,7 +65,7 @@ void nnpdfint20init(int32_t* nset, double*, double* Q2fit) { init_slot(*nset, Q2
 void nnpdfint20pdf(int32_t* mem) { check_member(*mem, nnpdf20); }
 
 void nnpdfint20evolve(double* x, double* Q, double* f) {
-    evolve_window<x_nodes, q2_window, interpolate_20>(nnpdf20, window_heading, x, Q, f);
+    evolve_window<evaluate_20>(nnpdf20, x, Q, f);
 }
 
 void nnpdfint20alfa(double* alfas, double* Q) { *alfas = slot_alphas(Q); }
@@ -58,6 +82,10 @@ extern const Backend nnpdf20_backend{.key = "nnpdf20",
                                      .alfa = frame::alfa_of<nnpdfint20alfa>,
                                      .member_from_name_block = true,
                                      .set_aside = kelvor::nnpdf::set_aside,
-                                     .put_back = kelvor::nnpdf::put_back};
+                                     .put_back = kelvor::nnpdf::put_back,
+                                     .open = kelvor::nnpdf::open_20,
+                                     .attach = kelvor::nnpdf::attach_20,
+                                     .xfx = kelvor::nnpdf::xfx_20,
+                                     .alphas = kelvor::nnpdf::alphas_20};
 
 }  // namespace kelvor::core

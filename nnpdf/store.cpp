@@ -1,12 +1,15 @@
-// The grid store and the operations both NNPDF formats share: reading the
-// section, filling the alpha_s blocks, the member check, alpha_s of a slot,
-// the range warnings, and the slot transactions.
+// The sets and slot stores both NNPDF formats share, and their common
+// operations: opening a section into a set and attaching it to a slot, the
+// read, filling the alpha_s blocks, the member check, alpha_s, the range
+// warnings, and the slot transactions.
 #include "nnpdf/store.hpp"
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
+#include "core/alphas.hpp"
 #include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/reader.hpp"
@@ -24,18 +27,26 @@ namespace kelvor::nnpdf {
 const Format nnpdf10{"NNPDF 1.x", "nnpdfint", 60};
 const Format nnpdf20{"NNPDF 2.0", "nnpdfint20", 100};
 
-frame::SlotStores<GridSet> grid_store;
+frame::SlotStores<const GridSet> grid_store;
 
 namespace {
 
 using frame::fatal;
 
+// The process-wide blocks a read and an init publish.
+struct Blocks {
+    std::int32_t nrep10 = 0, nrep20 = 0;
+    std::int32_t evflags[4] = {};
+    double evscale[2] = {};
+    double vfns[5] = {};
+};
+
 std::int32_t& replica_count(const Format& format) {
     return &format == &nnpdf10 ? nnpdf10cnrep.nrep : nnpdf20cnrep.nrep;
 }
 
-GridSet::Blocks current_blocks() {
-    GridSet::Blocks b;
+Blocks current_blocks() {
+    Blocks b;
     b.nrep10 = nnpdf10cnrep.nrep;
     b.nrep20 = nnpdf20cnrep.nrep;
     std::memcpy(b.evflags, nnpdf10evflags.values, sizeof b.evflags);
@@ -44,7 +55,7 @@ GridSet::Blocks current_blocks() {
     return b;
 }
 
-void restore_blocks(const GridSet::Blocks& b) {
+void restore_blocks(const Blocks& b) {
     nnpdf10cnrep.nrep = b.nrep10;
     nnpdf20cnrep.nrep = b.nrep20;
     std::memcpy(nnpdf10evflags.values, b.evflags, sizeof b.evflags);
@@ -52,7 +63,7 @@ void restore_blocks(const GridSet::Blocks& b) {
     std::memcpy(nnpdf10vfns.values, b.vfns, sizeof b.vfns);
 }
 
-// The alpha_s parameters of a slot into the blocks alphannpdf reads.
+// The alpha_s parameters into the blocks alphannpdf reads.
 void publish(const AlphasParameters& p) {
     nnpdf10evflags.values[0] = p.order;
     nnpdf10evflags.values[1] = 0;
@@ -64,8 +75,21 @@ void publish(const AlphasParameters& p) {
     nnpdf10vfns.values[4] = p.scale2;
 }
 
+// What init takes from the core's services (getorderpdfm, getq2fitm,
+// getqmassm, getalfas), as they answer it from the header.
+AlphasParameters alphas_parameters(const core::SetHeader& h) {
+    AlphasParameters p;
+    p.order = h.order_pdf;
+    p.q2fit = h.q2fit;
+    const double masses[3] = {h.charm_mass, h.bottom_mass, h.top_mass};
+    for (int k = 0; k < 3; ++k) p.mass2[k] = masses[k] * masses[k];
+    p.alphas = h.alphas_ref;
+    p.scale2 = h.alphas_ref_q * h.alphas_ref_q;
+    return p;
+}
+
 // One node count: the warning when it is not the format's, a refusal when
-// the slot has no places for it.
+// the set has no places for it.
 void check_count(const Format& format, const frame::Reader& in, const char* name,
                  std::int32_t count, int expected, int places) {
     if (count != expected)
@@ -76,13 +100,33 @@ void check_count(const Format& format, const frame::Reader& in, const char* name
               " nodes");
 }
 
+// The first record's nmem is the highest member a caller may select, so it
+// must be a replica the section holds. Checked on NREP, before any grid is
+// read: a count the file does not hold sizes nothing.
+void check_member_count(const Format& format, const frame::Reader& in, std::int32_t nmem,
+                        std::int32_t nrep) {
+    const std::string where = std::string(format.prefix) + "read: " + in.path() + ": nmem = " +
+                              std::to_string(nmem);
+    if (nmem < 0) fatal(where + " is negative");
+    if (nrep < 0)
+        fatal(where + ", but the section holds no replicas (NREP = " + std::to_string(nrep) + ")");
+    if (nmem > nrep)
+        fatal(where + ", but the section holds the replicas 0.." + std::to_string(nrep) + " only");
+}
+
 // Members 0..nrep, each x node by Q^2 node a statement of thirteen reals,
-// read straight into the member's place in the store.
+// read straight into the member's place in the set. A section that ends
+// before a member's grid says so with NREP (one ending within a grid is the
+// reader's failure at its line).
 void read_grids(frame::Reader& in, GridSet& set, std::int32_t nrep) {
     frame::FreeItem items[flavours];
     for (frame::FreeItem& it : items) it = frame::FreeItem{frame::FreeItem::Kind::Real, nullptr};
     const std::size_t statements = static_cast<std::size_t>(set.format->x_nodes) * q2_places;
     for (std::int64_t m = 0; m <= nrep; ++m) {
+        if (in.at_end())
+            fatal(std::string(set.format->prefix) + "read: " + in.path() + ":" +
+                  std::to_string(in.line()) + ": NREP = " + std::to_string(nrep) +
+                  ", but the section ends before the grid of member " + std::to_string(m));
         double* values = set.grid.grow(set.member_values());
         for (std::size_t s = 0; s < statements; ++s, values += flavours) {
             for (int p = 0; p < flavours; ++p) items[p].target = values + p;
@@ -93,45 +137,53 @@ void read_grids(frame::Reader& in, GridSet& set, std::int32_t nrep) {
 
 }  // namespace
 
-const GridSet* evaluation_set(std::int32_t nset, std::int32_t m, const Format& format) {
-    const GridSet* set = grid_store.get(nset);
-    if (set == nullptr || set->format != &format || m < 0 || m > set->nrep) return nullptr;
-    return set;
-}
+std::shared_ptr<const core::SetData> open_section(const core::SetSource& source, const Format& format) {
+    frame::Reader& in = source.reader;
+    const core::SetHeader& h = source.header;
+    auto stored = std::make_shared<GridSet>();
+    GridSet& set = *stored;
+    set.format = &format;
+    set.limits = Limits{h.xmin, h.xmax, h.q2min, h.q2max};
+    set.alphas = alphas_parameters(h);
 
-void read_section(std::int32_t nset, const Format& format) {
-    frame::Reader& in = frame::channel();
-    const std::size_t s = frame::slot_index(nset, std::string(format.prefix) + "read");
-    in.free_items(NAME.nmem[s], NAME.ndef[s]);
-    std::int32_t slot = nset;
-    setnmem(&slot, &NAME.nmem[0]);
+    in.free_items(set.nmem, set.ndef);
 
-    auto set = std::make_shared<GridSet>();
-    set->format = &format;
-    set->blocks_before = current_blocks();
+    in.free_items(set.nx);
+    check_count(format, in, "NX", set.nx, format.x_nodes, x_places);
+    for (int i = 0; i < set.nx; ++i) in.free_items(set.x[static_cast<std::size_t>(i)]);
 
-    in.free_items(set->nx);
-    check_count(format, in, "NX", set->nx, format.x_nodes, x_places);
-    for (int i = 0; i < set->nx; ++i) in.free_items(set->x[static_cast<std::size_t>(i)]);
-
-    in.free_items(set->nq2);
-    check_count(format, in, "NQ2", set->nq2, q2_places, q2_places);
+    in.free_items(set.nq2);
+    check_count(format, in, "NQ2", set.nq2, q2_places, q2_places);
     double discarded = 0.0;
     in.free_items(discarded);
-    for (int j = 0; j < set->nq2; ++j) in.free_items(set->q2[static_cast<std::size_t>(j)]);
+    for (int j = 0; j < set.nq2; ++j) in.free_items(set.q2[static_cast<std::size_t>(j)]);
 
-    for (std::size_t i = 0; i < set->x.size(); ++i) set->ln_x[i] = std::log(set->x[i]);
-    for (std::size_t j = 0; j < set->q2.size(); ++j) set->ln_q2[j] = std::log(set->q2[j]);
+    for (std::size_t i = 0; i < set.x.size(); ++i) set.ln_x[i] = std::log(set.x[i]);
+    for (std::size_t j = 0; j < set.q2.size(); ++j) set.ln_q2[j] = std::log(set.q2[j]);
 
     std::int32_t nrep = 0;
     in.free_items(nrep);
-    if (nrep >= 0) {
-        read_grids(in, *set, nrep);
-        set->nrep = nrep;
-    }
-    // only a completely read set replaces what the slot held
+    check_member_count(format, in, set.nmem, nrep);
+    read_grids(in, set, nrep);
+    set.nrep = nrep;
+    return stored;
+}
+
+void attach_set(std::int32_t nset, std::shared_ptr<const core::SetData> data, const Format& format) {
+    auto set = std::static_pointer_cast<const GridSet>(std::move(data));
+    const std::size_t s = frame::slot_index(nset, std::string(format.prefix) + "read");
+    NAME.nmem[s] = set->nmem;
+    NAME.ndef[s] = set->ndef;
+    std::int32_t slot = nset;
+    setnmem(&slot, &NAME.nmem[0]);
+    set->held_by_slot.store(true, std::memory_order_relaxed);
     grid_store.put(nset, std::move(set));
-    replica_count(format) = nrep;
+    replica_count(format) = grid_store.get(nset)->nrep;
+}
+
+void read_section(std::int32_t nset, const Format& format) {
+    frame::slot_index(nset, std::string(format.prefix) + "read");
+    attach_set(nset, open_section(core::slot_source(nset), format), format);
 }
 
 void init_slot(std::int32_t nset, double* q2fit) {
@@ -149,14 +201,8 @@ void init_slot(std::int32_t nset, double* q2fit) {
     initevolvepdf(&slot, &NAME.mem);
     double alphas = 0.0, scale = 0.0;
     getalfas(&slot, &alphas, &scale);
-    p.alphas = alphas;
-    p.scale2 = scale * scale;
-    nnpdf10vfns.values[3] = p.alphas;
-    nnpdf10vfns.values[4] = p.scale2;
-    if (GridSet* set = grid_store.get(nset)) {
-        set->alphas = p;
-        set->initialised = true;
-    }
+    nnpdf10vfns.values[3] = alphas;
+    nnpdf10vfns.values[4] = scale * scale;
 }
 
 void check_member(std::int32_t mem, const Format& format) {
@@ -168,57 +214,71 @@ void check_member(std::int32_t mem, const Format& format) {
     }
     std::int32_t nset = 0;
     getnset(&nset);
-    GridSet* set = grid_store.get(nset);
-    if (set != nullptr && set->nrep >= 0 && mem > set->nrep)
+    const GridSet* set = grid_store.get(nset);
+    if (set != nullptr && mem > set->nrep)
         fatal(std::string(format.prefix) + "pdf: member " + std::to_string(mem) +
               " is outside the replicas 0.." + std::to_string(set->nrep) +
               " of the set in slot " + std::to_string(nset));
-    if (set != nullptr) set->selected = true;
+}
+
+double set_alphas(const GridSet& set, double Q) {
+    // alphannpdf over the blocks this set's init fills, read from the set
+    const AlphasParameters& p = set.alphas;
+    if (p.order < 0 || p.order > 2) return std::numeric_limits<double>::quiet_NaN();
+    // sqrt of a negative square is NaN, which the running refuses
+    const core::Running running{p.alphas, std::sqrt(p.scale2), p.order + 1,
+                                {std::sqrt(p.mass2[0]), std::sqrt(p.mass2[1]), std::sqrt(p.mass2[2])}, 6};
+    return core::run_alphas(running, Q).alphas;
 }
 
 double slot_alphas(double* Q) {
     std::int32_t nset = 0;
     getnset(&nset);
     const GridSet* set = grid_store.get(nset);
-    if (set == nullptr || !set->initialised) return alphannpdf(Q);
-    // the slot's own parameters, the blocks left as the last init made them
-    const GridSet::Blocks before = current_blocks();
-    publish(set->alphas);
-    const double alphas = alphannpdf(Q);
-    restore_blocks(before);
-    return alphas;
+    if (set == nullptr) return alphannpdf(Q);
+    return set_alphas(*set, *Q);
 }
 
-void check_range(double x, double q2, std::int32_t nset, std::int32_t m) {
-    double xmin = 0.0, xmax = 0.0, q2max = 0.0, q2min = 0.0;
-    getxminm(&nset, &m, &xmin);
-    getxmaxm(&nset, &m, &xmax);
-    getq2maxm(&nset, &m, &q2max);
-    getq2minm(&nset, &m, &q2min);
-    if (x < xmin || x > xmax) {
+void check_range(const Limits& limits, double x, double q2) {
+    if (x < limits.xmin || x > limits.xmax) {
         frame::write_line("  PARTON INTERPOLATION: X OUT OF RANGE -- STOP");
-        frame::message().text("X= ").real(x).text(" XMAX, XMIN = ").real(xmax).real(xmin).emit();
+        frame::message().text("X= ").real(x).text(" XMAX, XMIN = ").real(limits.xmax).real(limits.xmin).emit();
     }
-    if (q2 < q2min || q2 > q2max) {
+    if (q2 < limits.q2min || q2 > limits.q2max) {
         frame::write_line("  PARTON INTERPOLATION: Q2 OUT OF RANGE -- STOP");
-        frame::message().text("Q2 ,Q2MIN, Q2MAX = ").real(q2).real(q2min).real(q2max).emit();
+        frame::message()
+            .text("Q2 ,Q2MIN, Q2MAX = ")
+            .real(q2)
+            .real(limits.q2min)
+            .real(limits.q2max)
+            .emit();
     }
+}
+
+Limits slot_limits(std::int32_t nset, std::int32_t m) {
+    Limits l;
+    getxminm(&nset, &m, &l.xmin);
+    getxmaxm(&nset, &m, &l.xmax);
+    getq2maxm(&nset, &m, &l.q2max);
+    getq2minm(&nset, &m, &l.q2min);
+    return l;
+}
+
+void no_member(const Format& format, std::int32_t nset, std::int32_t m) {
+    fatal(std::string(format.prefix) + "evolve: slot " + std::to_string(nset) + " holds no " +
+          format.name + " member " + std::to_string(m));
 }
 
 namespace {
 struct Kept {
-    std::shared_ptr<GridSet> set;
-    GridSet::Blocks blocks;
+    std::shared_ptr<void> set;
+    Blocks blocks;
 };
 }  // namespace
 
 std::shared_ptr<void> set_aside(std::int32_t nset) {
-    auto held = std::static_pointer_cast<GridSet>(grid_store.set_aside(nset));
-    // A set never selected is the one of a load that stopped after its read:
-    // the count and blocks it published go back to what they were.
-    if (held != nullptr && !held->selected) restore_blocks(held->blocks_before);
     auto kept = std::make_shared<Kept>();
-    kept->set = std::move(held);
+    kept->set = grid_store.set_aside(nset);
     kept->blocks = current_blocks();
     return kept;
 }
@@ -226,7 +286,7 @@ std::shared_ptr<void> set_aside(std::int32_t nset) {
 void put_back(std::int32_t nset, std::shared_ptr<void> kept) {
     auto k = std::static_pointer_cast<Kept>(std::move(kept));
     if (k == nullptr) return;
-    grid_store.put(nset, std::move(k->set));
+    grid_store.put_back(nset, std::move(k->set));
     restore_blocks(k->blocks);
 }
 

@@ -335,11 +335,10 @@ TEST(NnpdfMemberDeathTest, ANegativeMemberStopsWithTheThreeLines) {
 
 TEST(NnpdfMemberDeathTest, AMemberBeyondTheReplicasReadStops) {
     testing::TempDir dir;
-    Section s = standard_section(Kind::nnpdf20, 2);
-    s.nmem = 5;  // more members than replicas
-    load(2, write_section(dir, "short.QXgrid", s));
-    select(2, 2);
-    KELVOR_EXPECT_STOP(select(2, 3),
+    load(2, write_section(dir, "short.QXgrid", standard_section(Kind::nnpdf20, 2)));
+    select(2, 2);  // slot 2 current
+    std::int32_t mem = 3;
+    KELVOR_EXPECT_STOP(nnpdfint20pdf(&mem),
                        "nnpdfint20pdf: member 3 is outside the replicas 0..2 of the set in slot 2");
 }
 

@@ -1,10 +1,12 @@
 // The read operations: the counts they record, the node-count warnings and
-// refusals, NREP = 0 and NREP < 0, reading failures, and sets of more than
-// 100 replicas held in storage of their own size.
+// refusals, NREP = 0, member counts the section does not hold, reading
+// failures, and sets of more than 100 replicas held in storage of their own
+// size.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -13,6 +15,7 @@
 #include "frame/stop.hpp"
 #include "kelvor/kelvor.h"
 #include "kelvor/nnpdf.h"
+#include "kelvor/set.h"
 #include "nnpdf/store.hpp"
 #include "tests/nnpdf/nnpdf_sets.hpp"
 
@@ -164,21 +167,85 @@ TEST(NnpdfRead, NrepZeroReadsMemberZeroOnly) {
     EXPECT_EQ(nnpdf::grid_store.get(1)->grid.bytes(), std::size_t{8} * 100 * 50 * 13);
 }
 
-TEST(NnpdfReadDeathTest, NegativeNrepReadsNoGrids) {
+// The first record's nmem is what a caller may select: it must be a replica
+// the section holds, and NREP must be what the section holds. A count that is
+// not is refused at read, naming the file and the count, before anything is
+// sized by it; the slot keeps what it held.
+struct MemberCountCase {
+    const char* what;
+    Kind kind;
+    int nmem;
+    int nrep;          // NREP written
+    int grids;         // member grids written
+    const char* refusal;  // after "PREFIXread: PATH"; empty: the set loads
+    friend void PrintTo(const MemberCountCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class NnpdfMemberCounts : public ::testing::TestWithParam<MemberCountCase> {};
+
+TEST_P(NnpdfMemberCounts, AreRefusedAtReadUnlessTheSectionHoldsThem) {
+    const MemberCountCase& c = GetParam();
     testing::TempDir dir;
-    Section s = place_section(Kind::nnpdf10, -1);
-    s.nmem = 0;
-    s.grid_members = 0;  // the section ends with NREP
-    const std::string path = write_section(dir, "none.QXgrid", s);
-    {
-        testing::CapturedOutput out;
+    load(1, write_section(dir, "held.QXgrid", place_section(Kind::nnpdf10, 2)));
+    select(1, 2);
+    Section s = place_section(c.kind, c.nrep);
+    s.nmem = c.nmem;
+    s.grid_members = c.grids;
+    const std::string text = section_text(s);
+    const std::string path = dir.write("counts.QXgrid", text);
+    const std::string prefix = c.kind == Kind::nnpdf10 ? "nnpdfintread" : "nnpdfint20read";
+    std::string refusal = c.refusal;
+    // LINE: the line after the file's last
+    const std::string line = std::to_string(std::count(text.begin(), text.end(), '\n') + 1);
+    if (const std::size_t at = refusal.find("LINE"); at != std::string::npos) refusal.replace(at, 4, line);
+
+    testing::CapturedOutput out;
+    if (refusal.empty()) {
         load(1, path);
-        EXPECT_EQ(out.text(), "");
+        std::int32_t slot = 1, n = -1;
+        numberpdfm(&slot, &n);
+        EXPECT_EQ(n, c.nmem);
+        select(1, c.nmem);
+        expect_member(1, c.kind, c.nmem);
+        kelvor_set* set = kelvor_open(path.c_str());
+        ASSERT_NE(set, nullptr) << kelvor_error();
+        EXPECT_EQ(kelvor_members(set), c.nmem + 1);
+        kelvor_close(set);
+        return;
     }
-    EXPECT_EQ(nnpdf10cnrep.nrep, -1);
-    EXPECT_EQ(nnpdf::grid_store.get(1)->grid.bytes(), 0u);
-    KELVOR_EXPECT_STOP(xf(1, 0.1, 10.0), "nnpdfintevolve: slot 1 holds no NNPDF 1.x member 0");
+    {
+        testing::StopsThrow throws;
+        EXPECT_THROW(load(1, path), frame::Stopped);
+    }
+    EXPECT_EQ(out.text(), " " + prefix + ": " + path + refusal + "\n");
+    EXPECT_EQ(kelvor_open(path.c_str()), nullptr);
+    EXPECT_EQ(std::string(kelvor_error()), prefix + ": " + path + refusal);
+    // the slot keeps its set
+    EXPECT_EQ(NAME.nmem[0], 2);
+    EXPECT_EQ(nnpdf10cnrep.nrep, 2);
+    expect_member(1, Kind::nnpdf10, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NnpdfMemberCounts,
+    ::testing::Values(
+        MemberCountCase{"as many as the replicas", Kind::nnpdf10, 3, 3, 4, ""},
+        MemberCountCase{"fewer than the replicas", Kind::nnpdf20, 1, 3, 4, ""},
+        MemberCountCase{"member 0 alone", Kind::nnpdf20, 0, 0, 1, ""},
+        MemberCountCase{"the largest count over three replicas", Kind::nnpdf10, 2147483647, 3, 4,
+                        ": nmem = 2147483647, but the section holds the replicas 0..3 only"},
+        MemberCountCase{"one more than the replicas", Kind::nnpdf20, 4, 3, 4,
+                        ": nmem = 4, but the section holds the replicas 0..3 only"},
+        MemberCountCase{"a negative count", Kind::nnpdf10, -1, 2, 3, ": nmem = -1 is negative"},
+        MemberCountCase{"the most negative count", Kind::nnpdf20, -2147483647 - 1, 2, 3,
+                        ": nmem = -2147483648 is negative"},
+        MemberCountCase{"no replicas", Kind::nnpdf10, 0, -1, 0,
+                        ": nmem = 0, but the section holds no replicas (NREP = -1)"},
+        MemberCountCase{"NREP the largest count over three grids", Kind::nnpdf20, 2, 2147483647, 3,
+                        ":LINE: NREP = 2147483647, but the section ends before the grid of member 3"},
+        MemberCountCase{"NREP one more than the grids", Kind::nnpdf10, 0, 1, 1,
+                        ":LINE: NREP = 1, but the section ends before the grid of member 1"}),
+    testing::CaseName{});
 
 TEST(NnpdfReadDeathTest, ReadingFailuresNameTheFileAndLine) {
     testing::TempDir dir;
@@ -222,9 +289,8 @@ TEST(NnpdfReadDeathTest, ReadingFailuresNameTheFileAndLine) {
     {
         auto lines = good;
         lines.resize(static_cast<std::size_t>(grids - 1));  // ends after NREP
-        cases.push_back({"no grids after NREP", lines,
-                         "(" + std::to_string(grids - 1) + "|" + std::to_string(grids) + ")",
-                         "expected a real for item 1 of 13, found end of file"});
+        cases.push_back({"no grids after NREP", lines, std::to_string(grids),
+                         "NREP = 1, but the section ends before the grid of member 0"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -137,7 +137,7 @@ TEST(NnpdfSlots, LoadsAndSelectionsThatStopLeaveEverythingAsItWas) {
     testing::TempDir dir;
     Section good = standard_section(Kind::nnpdf10, 3);
     good.name = "GOOD";
-    good.nmem = 5;
+    good.nmem = 3;
     load(1, write_section(dir, "good.QXgrid", good));
     select(1, 2);
     testing::CapturedOutput out;  // warnings and messages
@@ -150,7 +150,7 @@ TEST(NnpdfSlots, LoadsAndSelectionsThatStopLeaveEverythingAsItWas) {
     std::string truncated = section_text(other);
     truncated.resize(truncated.size() - 500);
     Section no_members = other;
-    no_members.nmem = -1;  // read completely; the core then refuses member 0
+    no_members.nmem = -1;  // refused at read
     Section too_many_x = other;
     too_many_x.x.push_back(2.0);
 
@@ -170,9 +170,9 @@ TEST(NnpdfSlots, LoadsAndSelectionsThatStopLeaveEverythingAsItWas) {
             EXPECT_THROW(load(1, c.path), frame::Stopped);
             EXPECT_TRUE(view() == before);
         }
-        EXPECT_THROW(select(1, 4), frame::Stopped);  // above the three replicas read
+        EXPECT_THROW(select(1, 4), frame::Stopped);  // above nmem, the replicas read
         EXPECT_TRUE(view() == before);
-        EXPECT_THROW(select(1, 6), frame::Stopped);  // above nmem
+        EXPECT_THROW(select(1, 6), frame::Stopped);
         EXPECT_TRUE(view() == before);
     }
     // and the next good calls work
@@ -183,7 +183,7 @@ TEST(NnpdfSlots, LoadsAndSelectionsThatStopLeaveEverythingAsItWas) {
     EXPECT_EQ(std::string(NAME.name[0], 5), "OTHER");
 }
 
-TEST(NnpdfSlots, ALoadThatStopsAfterTheReadLeavesTheSharedBlocksAsTheyWere) {
+TEST(NnpdfSlots, ALoadThatStopsLeavesTheSharedBlocksAsTheyWere) {
     // Into a slot holding a set of another family, so that nothing of the
     // NNPDF backends is put back into it.
     const tools::Family* other = nullptr;
@@ -198,7 +198,7 @@ TEST(NnpdfSlots, ALoadThatStopsAfterTheReadLeavesTheSharedBlocksAsTheyWere) {
     load(1, write_section(dir, "one.QXgrid", standard_section(Kind::nnpdf10, 2)));
 
     Section s = standard_section(Kind::nnpdf20, 4);
-    s.nmem = -1;  // read completely; the core then refuses member 0
+    s.nmem = -1;  // read up to NREP, then refused
     s.alphas = 0.13;
     s.order_pdf = 0;
     const std::string failing = write_section(dir, "none.QXgrid", s);

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "frame/stop.hpp"
 #include "kelvor/kelvor.h"
 #include "kelvor/nnpdf.h"
 #include "tests/nnpdf/nnpdf_sets.hpp"
@@ -88,10 +89,19 @@ TEST(NnpdfWriterOptions, WritesTheCountsItIsGiven) {
     text << in.rdbuf();
     const std::string s = text.str();
     EXPECT_EQ(s.substr(s.size() - 4), " -1\n") << "the section ends with NREP";
-    load(1, path);
+    {
+        testing::CapturedOutput out;
+        testing::StopsThrow throws;
+        EXPECT_THROW(load(1, path), frame::Stopped);
+        EXPECT_NE(out.text().find("nmem = 3, but the section holds no replicas (NREP = -1)"),
+                  std::string::npos)
+            << out.text();
+    }
+
+    load(1, write_model_set(dir, "more.QXgrid", "nnpdf20", 3, {{"nrep", "5"}, {"ndef", "4"}}));
     EXPECT_EQ(NAME.nmem[0], 3);
     EXPECT_EQ(NAME.ndef[0], 4);
-    EXPECT_EQ(nnpdf20cnrep.nrep, -1);
+    EXPECT_EQ(nnpdf20cnrep.nrep, 5);
 }
 
 TEST(NnpdfWriterOptions, RefusesWhatMakesNoSet) {
