@@ -96,6 +96,16 @@ inline void by_pairs(int n, double* out, F f) {
     if (k < n) store(out + n - 2, f(n - 2));
 }
 
+// c / x^2 of the small-x branch, c itself at x = 0: through x*x where that
+// is a normal number, else as (c/x)/x, since below about 1.5e-154 x*x loses
+// digits and from about 2.2e-162 down it vanishes.
+template <class T>
+inline T over_x_squared(T c, double x) {
+    if (!(x > 0)) return c;
+    const double x_squared = x * x;
+    return x_squared >= std::numeric_limits<double>::min() ? c / x_squared : c / x / x;
+}
+
 // The row values v[r][k] at the x window for the four t rows r from jq,
 // columns first..first+count-1. The values of one x node and t node lie side
 // by side over the columns, so an interior window takes columns in pairs.
@@ -131,19 +141,17 @@ void row_values(const Table& t, const double* values, const XWindow& xw, int jq,
             // the cubic in s through (0, 0) and (s_i, x_i^2 f_i), i = 1..3, over x^2
             const double x2[4] = {0.0, t.xnode[1] * t.xnode[1], t.xnode[2] * t.xnode[2],
                                   t.xnode[3] * t.xnode[3]};
-            const double x_squared = xw.x * xw.x;
             for (int r = 0; r < 4; ++r) {
                 const double* g = start + static_cast<std::size_t>(r) * row;
                 if (count == 1) {
                     const double c = cubic(xw.edge, {0.0, x2[1] * g[nc], x2[2] * g[2 * nc], x2[3] * g[3 * nc]});
-                    v[r][0] = xw.x > 0 ? c / x_squared : c;
+                    v[r][0] = over_x_squared(c, xw.x);
                     continue;
                 }
                 by_pairs(count, v[r], [&](int k) {
                     const Pair y[4] = {Pair{}, x2[1] * load(g + nc + k), x2[2] * load(g + 2 * nc + k),
                                        x2[3] * load(g + 3 * nc + k)};
-                    const Pair c = core::neville_value(xw.edge, y);
-                    return xw.x > 0 ? c / x_squared : c;
+                    return over_x_squared(core::neville_value(xw.edge, y), xw.x);
                 });
             }
             return;

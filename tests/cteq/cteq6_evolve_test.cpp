@@ -146,6 +146,42 @@ TEST(Cteq6Evolve, EachBranchReproducesItsPolynomials) {
     }
 }
 
+TEST(Cteq6Evolve, WhereXSquaredUnderflowsTheSmallXBranchStillGivesItsCubic) {
+    // x^2 f = p(s) on the nodes, a cubic in s through 0: f = p(s) / x^2 at
+    // every x where that is a double, also where x*x is no normal number
+    auto p = [](long double s) { return s * (1 + s * (2 - 0.5L * s)); };
+    HandTable t = small_table(nullptr);
+    t.value = [&](int, int, int ix, int) {
+        const long double x = t.x[static_cast<std::size_t>(ix)];
+        return x == 0 ? 0.0 : static_cast<double>(p(std::pow(x, 0.3L)) / (x * x));
+    };
+    testing::TempDir dir;
+    const std::string path = write_hand_table(dir, "small.cteq6", t);
+    const ParsedTable parsed = parse_cteq_file(path, "cteq6");
+    testing::load_set(1, path);
+    struct Case {
+        double x;
+        const char* where;
+    };
+    const Case cases[] = {
+        {1e-100, "x*x a normal number"},       {1.5e-154, "x*x just above the least normal number"},
+        {1e-156, "x*x subnormal"},             {2.3e-162, "x*x the least subnormal numbers"},
+        {1e-163, "x*x zero"},                  {1e-180, "f near the largest double"},
+    };
+    const double Q = 10.0;
+    testing::CapturedOutput warnings;  // all below xlow
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.where) + ", x = " + std::to_string(c.x));
+        const long double x = c.x;
+        const double expected = static_cast<double>(p(std::pow(x, 0.3L)) / (x * x));
+        const double f = pdf(0, c.x, Q);
+        ASSERT_TRUE(std::isfinite(f));
+        EXPECT_NEAR(f, expected, 1e-12 * expected);
+        EXPECT_EQ(f, plain_value(parsed, 0, 0, c.x, Q, 3));
+        EXPECT_EQ(at(evolve(1, c.x, Q), 0), c.x * f);
+    }
+}
+
 TEST(Cteq6Evolve, AtXOneEveryDensityIsZero) {
     testing::TempDir dir;
     testing::load_set(1, write_model_set(dir, "m.cteq6", "cteq6", 0));
