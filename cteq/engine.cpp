@@ -396,7 +396,7 @@ void Engine::evaluate(const Table& t, int member, const Request& request, double
                       double* f, Caller& caller) {
     check_range(t, x, Q);
     const std::size_t n = request.count;
-    if (x == 1) {
+    if (at_x_one(x, Q)) {
         for (std::size_t i = 0; i < n; ++i) put(request, i, 0.0, f);
         return;
     }

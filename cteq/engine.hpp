@@ -80,6 +80,10 @@ bool use_wide_vectors(bool on);
 void column_values(const Table& t, int member, const XWindow& xw, const TWindow& tw, int first,
                    int count, double* out);
 
+// Where the density routines give 0 without interpolating: x = 1, at a
+// scale. A NaN scale is evaluated as at any other x, and so gives NaN.
+inline bool at_x_one(double x, double Q) { return x == 1 && Q == Q; }
+
 // The larger of 0 and v, as the density routines return it; NaN stays NaN.
 inline double clipped(double v) { return v > 0.0 || v != v ? v : 0.0; }
 
@@ -238,7 +242,7 @@ struct TableBackend {
         getnmem(&iset, &member);
         const Table& t = table_for(routine, iset, member);
         engine.check_range(t, *x, *Q);
-        if (*x == 1) return 0.0;
+        if (at_x_one(*x, *Q)) return 0.0;
         if (!engine.code_in_range(t, *Iparton)) return 0.0;
         return clipped(parton_entry(imem, Iparton, x, Q));
     }

@@ -13,6 +13,7 @@
 #include "frame/stop.hpp"
 #include "kelvor/cteq.h"
 #include "kelvor/kelvor.h"
+#include "kelvor/set.h"
 #include "tests/cteq/cteq_sets.hpp"
 
 namespace kelvor::cteqtest {
@@ -188,6 +189,36 @@ TEST(Cteq6Evolve, AtXOneEveryDensityIsZero) {
     for (double Q : {1.0, 10.0, 1e6}) {
         Densities zero{};
         EXPECT_EQ(evolve(1, 1.0, Q), zero) << "Q = " << Q;
+    }
+}
+
+TEST(CteqEvolve, AtXOneANaNScaleGivesNaNAsAtAnyOtherX) {
+    testing::TempDir dir;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* key;
+        double (*pdf)(std::int32_t*, std::int32_t*, double*, double*);
+    };
+    for (const Case& c : {Case{"cteq6", CtQxCtq6Pdf}, Case{"cteq65", CtQxCtq65Pdf}, Case{"cteq66", CtQxCtq65Pdf},
+                          Case{"cteq65s", CtQxCtq65Pdf}, Case{"cteq65c", CtQxCtq65Pdf}}) {
+        SCOPED_TRACE(c.key);
+        const std::string path = write_model_set(dir, std::string(c.key) + ".set", c.key, 0);
+        testing::load_set(1, path);
+        kelvor_set* handle = kelvor_open(path.c_str());
+        ASSERT_NE(handle, nullptr) << kelvor_error();
+        Densities through_handle{};
+        EXPECT_EQ(kelvor_xfx(handle, 0, 1.0, nan, through_handle.data()), 0) << kelvor_error();
+        kelvor_close(handle);
+        for (const Densities& f : {evolve(1, 1.0, nan), through_handle}) {
+            for (int flavour = -5; flavour <= 5; ++flavour) EXPECT_TRUE(std::isnan(at(f, flavour))) << flavour;
+            EXPECT_EQ(at(f, 6), 0.0);
+            EXPECT_EQ(at(f, -6), 0.0);
+        }
+        std::int32_t imem = 0, code = 0;
+        double x = 1.0, Q = nan;
+        EXPECT_TRUE(std::isnan(c.pdf(&imem, &code, &x, &Q)));
+        Q = 10.0;  // at a scale, 0
+        EXPECT_EQ(c.pdf(&imem, &code, &x, &Q), 0.0);
     }
 }
 
