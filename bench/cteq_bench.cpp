@@ -1,5 +1,6 @@
 // CTEQ6, CTEQ6.5 and GJR08 backends: ns per evolve call at random points
-// inside the tables, beside GSL's 2-D bicubic over the same lattice and the
+// inside the tables (through the family's evolve, the slot interface and a
+// handle), beside GSL's 2-D bicubic over the same lattice and the
 // same eight densities (when built with cteq_bench.cmake); load time and MB/s
 // of a full set of each format; resident memory a loaded slot holds, beside
 // the bytes of its table.
@@ -18,6 +19,7 @@
 #include "cteq/gjr08.hpp"
 #include "kelvor/cteq.h"
 #include "kelvor/kelvor.h"
+#include "kelvor/set.h"
 #include "tools/set_writer.hpp"
 
 #ifdef KELVOR_BENCH_WITH_GSL
@@ -97,10 +99,30 @@ void BM_evolvepdfm_cteq6(benchmark::State& state) {
     prepare(1, cteq6_set);
     kb::evolvepdfm_over(state, 1, cteq_points());
 }
+// The same sets through a handle (kelvor/set.h), member 7.
+void xfx_over(benchmark::State& state, const BenchSet& s, const std::vector<Point>& points) {
+    kelvor_set* set = kelvor_open(path_of(s).c_str());
+    if (set == nullptr) {
+        state.SkipWithError(kelvor_error());
+        return;
+    }
+    double f[13];
+    kb::over_points(state, points, [&](const Point& p) {
+        kelvor_xfx(set, 7, p.x, p.Q, f);
+        benchmark::DoNotOptimize(f);
+    });
+    kelvor_close(set);
+}
+void BM_xfx_handle_cteq6(benchmark::State& state) { xfx_over(state, cteq6_set, cteq_points()); }
+void BM_xfx_handle_cteq65(benchmark::State& state) { xfx_over(state, cteq65_set, cteq_points()); }
+void BM_xfx_handle_gjr08(benchmark::State& state) { xfx_over(state, gjr08_set, gjr_points()); }
 BENCHMARK(BM_cteq6evolve);
 BENCHMARK(BM_cteq65evolve);
 BENCHMARK(BM_gjrevolve);
 BENCHMARK(BM_evolvepdfm_cteq6);
+BENCHMARK(BM_xfx_handle_cteq6);
+BENCHMARK(BM_xfx_handle_cteq65);
+BENCHMARK(BM_xfx_handle_gjr08);
 
 #ifdef KELVOR_BENCH_WITH_GSL
 // Eight bicubic splines over one lattice, sharing the accelerators.

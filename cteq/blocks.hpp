@@ -1,8 +1,8 @@
 // The storage blocks the two CTEQ backends share with each other and with the
 // core's alpha_s service: ctqpar2 and xqrange (defined here), masstbl and
 // qcdtable (the core's). Each backend writes only the entries of the slot it
-// reads; the entries of a slot travel with the slot's table when the core sets
-// it aside, and a read that stops puts back what it found.
+// reads, once the slot's table has been read completely; the entries of a
+// slot travel with the slot's table when the core sets it aside.
 #pragma once
 
 #include <cstdint>
@@ -23,25 +23,6 @@ struct SlotEntries {
     static SlotEntries of(std::int32_t nset);  // what the blocks hold for the slot now
     void store(std::int32_t nset) const;        // writes them back
     bool operator==(const SlotEntries&) const = default;
-};
-
-// Taken at the start of a read: unless the read commits, the slot's entries
-// are put back as they were when the read stops (a stop handler that throws
-// unwinds through here).
-class EntriesGuard {
-public:
-    explicit EntriesGuard(std::int32_t nset) : nset_(nset), saved_(SlotEntries::of(nset)) {}
-    ~EntriesGuard() {
-        if (!committed_) saved_.store(nset_);
-    }
-    EntriesGuard(const EntriesGuard&) = delete;
-    EntriesGuard& operator=(const EntriesGuard&) = delete;
-    void commit() { committed_ = true; }
-
-private:
-    std::int32_t nset_;
-    SlotEntries saved_;
-    bool committed_ = false;
 };
 
 }  // namespace kelvor::cteq

@@ -1,7 +1,7 @@
 // CTEQ6 table backend: all members of a set on x nodes and t = ln ln(Q/Lambda)
 // nodes, with antiquark columns -nflmax..-1, the gluon, u and d; s, c and b
-// read their antiquarks' columns. Each slot has its own table, read whole at
-// load; evaluation is the shared engine (engine.hpp).
+// read their antiquarks' columns. A set is its table, read whole at open;
+// a slot holds one; evaluation is the shared engine (engine.hpp).
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "core/backend.hpp"
 #include "frame/adapters.hpp"
 #include "frame/density.hpp"
+#include "frame/fatal.hpp"
 #include "cteq/blocks.hpp"
 #include "cteq/engine.hpp"
 #include "cteq/table.hpp"
@@ -39,10 +40,24 @@ kelvor::cteq::SlotTables stores;
 // s, c and b read the columns of their antiquarks
 constexpr int own_columns_below = 3;
 constexpr int none = kelvor::cteq::no_flavour;
-kelvor::cteq::Engine engine({"CtQxCtq6Pdf", "CtQxPartonX6", own_columns_below}, ctq6co);
-const kelvor::cteq::TableBackend backend{"CTEQ6", stores, engine};
+kelvor::cteq::Engine engine({"CtQxCtq6Pdf", "CtQxPartonX6", own_columns_below});
+// The windows a caller keeps for CTEQ6 tables.
+struct Cteq6Windows : kelvor::cteq::Windows {};
+const kelvor::cteq::TableBackend<Cteq6Windows> backend{"CTEQ6", stores, engine, ctq6co};
 
-void read_section(std::int32_t nset, kelvor::frame::Reader& in) {
+// The codes of cteq6evolve in the order they are evaluated, and where each
+// value lands.
+constexpr kelvor::cteq::Request evolve_request = [] {
+    using namespace kelvor::frame;
+    return kelvor::cteq::request({1, 2, -1, -2, 3, 4, 5, 0},
+                                 {{up, none}, {down, none}, {ubar, none}, {dbar, none},
+                                  {sbar, strange}, {cbar, charm}, {bbar, bottom}, {gluon, none}},
+                                 own_columns_below);
+}();
+
+// Reads the section into a new set.
+std::shared_ptr<const kelvor::core::SetData> cteq6_open(const kelvor::core::SetSource& source) {
+    kelvor::frame::Reader& in = source.reader;
     using namespace kelvor::cteq;
     namespace frame = kelvor::frame;
     const std::string& path = in.path();
@@ -83,24 +98,38 @@ void read_section(std::int32_t nset, kelvor::frame::Reader& in) {
     finish_nodes(read_routine, path, t);
 
     read_members(in, t);
-    stores.put(nset, std::move(table));
+    return table;
+}
+
+void cteq6_attach(std::int32_t nset, std::shared_ptr<const kelvor::core::SetData> set) {
+    backend.attach(nset, std::move(set));
+}
+
+void cteq6_xfx(const kelvor::core::SetData& set, std::int32_t member, double x, double Q,
+               double* f, double*) {
+    backend.xfx(set, member, evolve_request, x, Q, f);
+}
+
+double cteq6_alphas(const kelvor::core::SetData& set, std::int32_t, double Q) {
+    return kelvor::cteq::table_alphas(static_cast<const Table&>(set), Q);
 }
 
 }  // namespace
 
 extern "C" {
 
-void qxct6set(void) { engine.reset(); }
+void qxct6set(void) { backend.reset(); }
 
 void cteq6read(std::int32_t* nset) {
-    backend.load(*nset, [&](kelvor::frame::Reader& in) { read_section(*nset, in); });
+    kelvor::frame::slot_index(*nset, read_routine);
+    cteq6_attach(*nset, cteq6_open(kelvor::core::slot_source(*nset)));
 }
 
 void cteq6alfa(double* alfas, double* Q) { *alfas = pi * ctqxalpi(Q); }
 
 void cteq6init(double*, double*) {}
 
-void cteq6pdf(std::int32_t* mem) { kelvor::cteq::TableBackend::select(mem); }
+void cteq6pdf(std::int32_t* mem) { backend.select(mem); }
 
 double CtQxPartonX6(std::int32_t* imem, std::int32_t* Iparton, double* x, double* Q) {
     return backend.parton("CtQxPartonX6", imem, Iparton, x, Q);
@@ -111,14 +140,7 @@ double CtQxCtq6Pdf(std::int32_t* imem, std::int32_t* Iparton, double* x, double*
 }
 
 void cteq6evolve(double* x, double* Q, double* f) {
-    using namespace kelvor::frame;
-    // the codes in the order they are evaluated, and where each value lands
-    static constexpr kelvor::cteq::Request request = kelvor::cteq::request(
-        {1, 2, -1, -2, 3, 4, 5, 0},
-        {{up, none}, {down, none}, {ubar, none}, {dbar, none}, {sbar, strange}, {cbar, charm},
-         {bbar, bottom}, {gluon, none}},
-        own_columns_below);
-    backend.densities("cteq6evolve", request, *x, *Q, f);
+    backend.densities("cteq6evolve", evolve_request, *x, *Q, f);
 }
 
 }  // extern "C"
@@ -132,7 +154,11 @@ extern const Backend cteq6_backend{.key = "cteq6",
                                    .evolve = frame::evolve_of<cteq6evolve>,
                                    .alfa = frame::alfa_of<cteq6alfa>,
                                    .set_aside = frame::set_aside_of<stores>,
-                                   .put_back = frame::put_back_of<stores>};
+                                   .put_back = frame::put_back_of<stores>,
+                                   .open = cteq6_open,
+                                   .attach = cteq6_attach,
+                                   .xfx = cteq6_xfx,
+                                   .alphas = cteq6_alphas};
 
 }  // namespace kelvor::core
 

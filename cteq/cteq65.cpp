@@ -1,8 +1,8 @@
 // CTEQ6.5/6.6 table backend: the CTEQ6 table evaluation on a larger table
 // whose quark columns 1..mxval (mxval 3, 2 or 4 by the read variant) stand
 // apart from the antiquark columns, so that s and sbar, or c and cbar, may
-// differ. The t nodes are stored as t = ln ln(Q/Lambda) already. Each slot
-// has its own table; the backend has its own cache, counters and flag.
+// differ. The t nodes are stored as t = ln ln(Q/Lambda) already. A set is its
+// table; the backend has its own caller windows, counters and flag.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -14,6 +14,7 @@
 #include "core/backend.hpp"
 #include "frame/adapters.hpp"
 #include "frame/density.hpp"
+#include "frame/fatal.hpp"
 #include "cteq/blocks.hpp"
 #include "cteq/engine.hpp"
 #include "cteq/table.hpp"
@@ -39,11 +40,46 @@ kelvor::cteq::SlotTables stores;
 // s and c have columns of their own; b reads the column of bbar
 constexpr int own_columns_below = 5;
 constexpr int none = kelvor::cteq::no_flavour;
-kelvor::cteq::Engine engine({"CtQxCtq65Pdf", "CtQxPartonX65", own_columns_below}, ctq65co);
+kelvor::cteq::Engine engine({"CtQxCtq65Pdf", "CtQxPartonX65", own_columns_below});
+// The windows a caller keeps for CTEQ6.5/6.6 tables.
+struct Cteq65Windows : kelvor::cteq::Windows {};
+const kelvor::cteq::TableBackend<Cteq65Windows> backend{"CTEQ6.5/6.6", stores, engine, ctq65co};
 
-const kelvor::cteq::TableBackend backend{"CTEQ6.5/6.6", stores, engine};
+// Each evolve variant: the codes in the order they are evaluated, and where
+// each value lands in the density array.
+using kelvor::cteq::Request;
+constexpr Request plain_request = [] {  // s = sbar, c = cbar
+    using namespace kelvor::frame;
+    return kelvor::cteq::request({1, 2, -1, -2, -3, -4, -5, 0},
+                                 {{up, none}, {down, none}, {ubar, none}, {dbar, none},
+                                  {sbar, strange}, {cbar, charm}, {bbar, bottom}, {gluon, none}},
+                                 own_columns_below);
+}();
+constexpr Request charm_request = [] {  // s and sbar apart, c and cbar apart
+    using namespace kelvor::frame;
+    return kelvor::cteq::request({1, 2, -1, -2, 3, -3, 4, -4, 5, 0},
+                                 {{up, none}, {down, none}, {ubar, none}, {dbar, none},
+                                  {strange, none}, {sbar, none}, {charm, none}, {cbar, none},
+                                  {bottom, bbar}, {gluon, none}},
+                                 own_columns_below);
+}();
+constexpr Request strange_request = [] {  // s and sbar apart
+    using namespace kelvor::frame;
+    return kelvor::cteq::request({1, 2, -1, -2, 3, -3, -4, 5, 0},
+                                 {{up, none}, {down, none}, {ubar, none}, {dbar, none},
+                                  {strange, none}, {sbar, none}, {cbar, charm}, {bottom, bbar},
+                                  {gluon, none}},
+                                 own_columns_below);
+}();
 
-void read_section(const char* routine, int mxval, std::int32_t nset, kelvor::frame::Reader& in) {
+// The read variant of mxval quark columns: its name in the messages.
+constexpr const char* read_routine(int mxval) {
+    return mxval == 2 ? "cteq66read" : mxval == 4 ? "cteq65cread" : "cteq65read";
+}
+
+// Reads the section into a new set whose quark columns end at mxval.
+std::shared_ptr<const kelvor::core::SetData> read_section(int mxval, kelvor::frame::Reader& in) {
+    const char* routine = read_routine(mxval);
     using namespace kelvor::cteq;
     namespace frame = kelvor::frame;
     const std::string& path = in.path();
@@ -85,28 +121,48 @@ void read_section(const char* routine, int mxval, std::int32_t nset, kelvor::fra
     finish_nodes(routine, path, t);
 
     read_members(in, t);
-    stores.put(nset, std::move(table));
+    return table;
 }
 
-void read_variant(const char* routine, int mxval, std::int32_t nset) {
-    backend.load(nset, [&](kelvor::frame::Reader& in) { read_section(routine, mxval, nset, in); });
+template <int mxval>
+std::shared_ptr<const kelvor::core::SetData> open_variant(const kelvor::core::SetSource& source) {
+    return read_section(mxval, source.reader);
+}
+
+void cteq65_attach(std::int32_t nset, std::shared_ptr<const kelvor::core::SetData> set) {
+    backend.attach(nset, std::move(set));
+}
+
+void read_variant(int mxval, std::int32_t nset) {
+    kelvor::frame::slot_index(nset, read_routine(mxval));
+    cteq65_attach(nset, read_section(mxval, kelvor::core::slot_source(nset).reader));
+}
+
+template <const Request& request>
+void xfx_variant(const kelvor::core::SetData& set, std::int32_t member, double x, double Q,
+                 double* f, double*) {
+    backend.xfx(set, member, request, x, Q, f);
+}
+
+double cteq65_alphas(const kelvor::core::SetData& set, std::int32_t, double Q) {
+    return kelvor::cteq::table_alphas(static_cast<const Table&>(set), Q);
 }
 
 }  // namespace
 
 extern "C" {
 
-void qxct65set(void) { engine.reset(); }
+void qxct65set(void) { backend.reset(); }
 
-void cteq65read(std::int32_t* nset) { read_variant("cteq65read", 3, *nset); }
-void cteq66read(std::int32_t* nset) { read_variant("cteq66read", 2, *nset); }
-void cteq65cread(std::int32_t* nset) { read_variant("cteq65cread", 4, *nset); }
+void cteq65read(std::int32_t* nset) { read_variant(3, *nset); }
+void cteq66read(std::int32_t* nset) { read_variant(2, *nset); }
+void cteq65cread(std::int32_t* nset) { read_variant(4, *nset); }
 
 void cteq65alfa(double* alfas, double* Q) { *alfas = pi * ctqxalpi(Q); }
 
 void cteq65init(double*, double*) {}
 
-void cteq65pdf(std::int32_t* mem) { kelvor::cteq::TableBackend::select(mem); }
+void cteq65pdf(std::int32_t* mem) { backend.select(mem); }
 
 double CtQxPartonX65(std::int32_t* imem, std::int32_t* Iparton, double* x, double* Q) {
     return backend.parton("CtQxPartonX65", imem, Iparton, x, Q);
@@ -116,36 +172,16 @@ double CtQxCtq65Pdf(std::int32_t* imem, std::int32_t* Iparton, double* x, double
     return backend.pdf("CtQxCtq65Pdf", CtQxPartonX65, imem, Iparton, x, Q);
 }
 
-// Each variant: the codes in the order they are evaluated, and where each
-// value lands in the density array.
 void cteq65evolve(double* x, double* Q, double* f) {
-    using namespace kelvor::frame;
-    static constexpr kelvor::cteq::Request request = kelvor::cteq::request(
-        {1, 2, -1, -2, -3, -4, -5, 0},
-        {{up, none}, {down, none}, {ubar, none}, {dbar, none}, {sbar, strange}, {cbar, charm},
-         {bbar, bottom}, {gluon, none}},
-        own_columns_below);
-    backend.densities("cteq65evolve", request, *x, *Q, f);
+    backend.densities("cteq65evolve", plain_request, *x, *Q, f);
 }
 
 void cteq65cevolve(double* x, double* Q, double* f) {
-    using namespace kelvor::frame;
-    static constexpr kelvor::cteq::Request request = kelvor::cteq::request(
-        {1, 2, -1, -2, 3, -3, 4, -4, 5, 0},
-        {{up, none}, {down, none}, {ubar, none}, {dbar, none}, {strange, none}, {sbar, none},
-         {charm, none}, {cbar, none}, {bottom, bbar}, {gluon, none}},
-        own_columns_below);
-    backend.densities("cteq65cevolve", request, *x, *Q, f);
+    backend.densities("cteq65cevolve", charm_request, *x, *Q, f);
 }
 
 void cteq65sevolve(double* x, double* Q, double* f) {
-    using namespace kelvor::frame;
-    static constexpr kelvor::cteq::Request request = kelvor::cteq::request(
-        {1, 2, -1, -2, 3, -3, -4, 5, 0},
-        {{up, none}, {down, none}, {ubar, none}, {dbar, none}, {strange, none}, {sbar, none},
-         {cbar, charm}, {bottom, bbar}, {gluon, none}},
-        own_columns_below);
-    backend.densities("cteq65sevolve", request, *x, *Q, f);
+    backend.densities("cteq65sevolve", strange_request, *x, *Q, f);
 }
 
 }  // extern "C"
@@ -155,7 +191,9 @@ const kelvor::cteq::Table* kelvor::cteq::cteq65_table(std::int32_t nset) { retur
 namespace kelvor::core {
 
 namespace {
-// The descriptor of a pairing of a read variant with an evolve variant.
+// The descriptor of a pairing of a read variant (mxval) with an evolve
+// variant (its request).
+template <int mxval, const Request& request>
 constexpr Backend variant(std::string_view key, void (*read)(std::int32_t*),
                           void (*evolve)(double*, double*, double*, double*)) {
     return {.key = key,
@@ -165,13 +203,21 @@ constexpr Backend variant(std::string_view key, void (*read)(std::int32_t*),
             .evolve = evolve,
             .alfa = frame::alfa_of<cteq65alfa>,
             .set_aside = frame::set_aside_of<stores>,
-            .put_back = frame::put_back_of<stores>};
+            .put_back = frame::put_back_of<stores>,
+            .open = open_variant<mxval>,
+            .attach = cteq65_attach,
+            .xfx = xfx_variant<request>,
+            .alphas = cteq65_alphas};
 }
 }  // namespace
 
-extern constinit const Backend cteq65_backend = variant("cteq65", cteq65read, frame::evolve_of<cteq65evolve>);
-extern constinit const Backend cteq66_backend = variant("cteq66", cteq66read, frame::evolve_of<cteq65evolve>);
-extern constinit const Backend cteq65s_backend = variant("cteq65s", cteq65read, frame::evolve_of<cteq65sevolve>);
-extern constinit const Backend cteq65c_backend = variant("cteq65c", cteq65cread, frame::evolve_of<cteq65cevolve>);
+extern constinit const Backend cteq65_backend =
+    variant<3, plain_request>("cteq65", cteq65read, frame::evolve_of<cteq65evolve>);
+extern constinit const Backend cteq66_backend =
+    variant<2, plain_request>("cteq66", cteq66read, frame::evolve_of<cteq65evolve>);
+extern constinit const Backend cteq65s_backend =
+    variant<3, strange_request>("cteq65s", cteq65read, frame::evolve_of<cteq65sevolve>);
+extern constinit const Backend cteq65c_backend =
+    variant<4, charm_request>("cteq65c", cteq65cread, frame::evolve_of<cteq65cevolve>);
 
 }  // namespace kelvor::core

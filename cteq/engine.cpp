@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <numbers>
 #include <string>
 
+#include "core/alphas.hpp"
 #include "frame/message.hpp"
 #include "frame/stop.hpp"
 #include "kelvor/kelvor.h"
@@ -94,6 +96,16 @@ inline void by_pairs(int n, double* out, F f) {
     if (k < n) store(out + n - 2, f(n - 2));
 }
 
+// c / x^2 of the small-x branch, c itself at x = 0: through x*x where that
+// is a normal number, else as (c/x)/x, since below about 1.5e-154 x*x loses
+// digits and from about 2.2e-162 down it vanishes.
+template <class T>
+inline T over_x_squared(T c, double x) {
+    if (!(x > 0)) return c;
+    const double x_squared = x * x;
+    return x_squared >= std::numeric_limits<double>::min() ? c / x_squared : c / x / x;
+}
+
 // The row values v[r][k] at the x window for the four t rows r from jq,
 // columns first..first+count-1. The values of one x node and t node lie side
 // by side over the columns, so an interior window takes columns in pairs.
@@ -129,19 +141,17 @@ void row_values(const Table& t, const double* values, const XWindow& xw, int jq,
             // the cubic in s through (0, 0) and (s_i, x_i^2 f_i), i = 1..3, over x^2
             const double x2[4] = {0.0, t.xnode[1] * t.xnode[1], t.xnode[2] * t.xnode[2],
                                   t.xnode[3] * t.xnode[3]};
-            const double x_squared = xw.x * xw.x;
             for (int r = 0; r < 4; ++r) {
                 const double* g = start + static_cast<std::size_t>(r) * row;
                 if (count == 1) {
                     const double c = cubic(xw.edge, {0.0, x2[1] * g[nc], x2[2] * g[2 * nc], x2[3] * g[3 * nc]});
-                    v[r][0] = xw.x > 0 ? c / x_squared : c;
+                    v[r][0] = over_x_squared(c, xw.x);
                     continue;
                 }
                 by_pairs(count, v[r], [&](int k) {
                     const Pair y[4] = {Pair{}, x2[1] * load(g + nc + k), x2[2] * load(g + 2 * nc + k),
                                        x2[3] * load(g + 3 * nc + k)};
-                    const Pair c = core::neville_value(xw.edge, y);
-                    return xw.x > 0 ? c / x_squared : c;
+                    return over_x_squared(core::neville_value(xw.edge, y), xw.x);
                 });
             }
             return;
@@ -222,17 +232,17 @@ void column_values(const Table& t, int member, const XWindow& xw, const TWindow&
     }
 }
 
-Engine::Engine(Flavour flavour, kelvor_ctqco_block& cache_block)
-    : flavour_(flavour), block_(cache_block) {
-    reset();
+void reset_block(kelvor_ctqco_block& block) {
+    block.xprev = -2;
+    block.qprev = -2;
+    block.nxprev = -1000;
 }
 
-void Engine::reset() {
-    block_.xprev = -2;
-    block_.qprev = -2;
-    block_.nxprev = -1000;
-    x_cache_.table = 0;
-    t_cache_.table = 0;
+double table_alphas(const Table& t, double Q) {
+    constexpr double pi = 3.141592653589793;
+    const core::LambdaRunning running{t.lambda, t.flavours, t.order, {t.qmass[3], t.qmass[4], t.qmass[5]}};
+    const double alpha_over_pi = core::run_lambda(running, Q).alphas / std::numbers::pi;
+    return pi * alpha_over_pi;
 }
 
 // x is checked first: x outside 0..1, else Q below Lambda.
@@ -261,24 +271,39 @@ void Engine::range_warnings(const Table& t, double x, double Q) {
     if (Q < t.qlow || Q > t.qhigh) count_warning(q_print_, "Q", Q);
 }
 
-inline const XWindow& Engine::x_window(const Table& t, double x) {
-    return x_cached(t, x) ? x_cache_.window : new_x_window(t, x, std::pow(x, 0.3));
+namespace {
+// The family's block, where its own routines locate a point: the last x, with
+// the x-node count of its table, and the last Q.
+inline void remember_x(const Caller& caller, const Table& t, double x) {
+    if (caller.block) {
+        caller.block->xprev = x;
+        caller.block->nxprev = t.nxtop;
+    }
+}
+inline void remember_q(const Caller& caller, double Q) {
+    if (caller.block) caller.block->qprev = Q;
+}
+}  // namespace
+
+inline const XWindow& Engine::x_window(const Table& t, double x, Caller& caller) {
+    remember_x(caller, t, x);
+    return x_cached(caller, x) ? caller.windows.x : new_x_window(t, x, std::pow(x, 0.3), caller);
 }
 
-inline const TWindow& Engine::t_window(const Table& t, double Q) {
-    return t_cached(t, Q) ? t_cache_.window : new_t_window(t, Q, std::log(std::log(Q / t.lambda)));
+inline const TWindow& Engine::t_window(const Table& t, double Q, Caller& caller) {
+    remember_q(caller, Q);
+    return t_cached(caller, Q) ? caller.windows.t
+                               : new_t_window(t, Q, std::log(std::log(Q / t.lambda)), caller);
 }
 
 // s = x^0.3
-inline const XWindow& Engine::new_x_window(const Table& t, double x, double s) {
-    XWindow& w = x_cache_.window;
-    x_cache_.table = 0;  // until the new window stands
+inline const XWindow& Engine::new_x_window(const Table& t, double x, double s, Caller& caller) {
+    XWindow& w = caller.windows.x;
+    caller.windows.has_x = false;  // until the new window stands
     w.x = x;
-    block_.xprev = x;
-    block_.nxprev = t.nxtop;
     if (std::isnan(x)) {
         w.branch = XWindow::Branch::undefined;
-        x_cache_.table = t.id;
+        caller.windows.has_x = true;
         return w;
     }
     const int top = t.nxtop;
@@ -306,15 +331,14 @@ inline const XWindow& Engine::new_x_window(const Table& t, double x, double s) {
         w.branch = XWindow::Branch::interior;
         w.w = four_point_at(t.x_cells[static_cast<std::size_t>(w.jx)], w.s);
     }
-    x_cache_.table = t.id;
+    caller.windows.has_x = true;
     return w;
 }
 
 // tt = ln ln(Q/Lambda)
-inline const TWindow& Engine::new_t_window(const Table& t, double Q, double tt) {
-    TWindow& w = t_cache_.window;
+inline const TWindow& Engine::new_t_window(const Table& t, double Q, double tt, Caller& caller) {
+    TWindow& w = caller.windows.t;
     w.Q = Q;
-    block_.qprev = Q;
     const int top = t.nttop;
     w.t = tt;
     w.jlq = t.t_index.locate(t.tnode.data(), top, w.t, w.t);
@@ -331,7 +355,7 @@ inline const TWindow& Engine::new_t_window(const Table& t, double Q, double tt) 
         w.branch = TWindow::Branch::high;
         w.edge = core::neville_plan(t.tnode.data() + w.jq, 4, w.t);
     }
-    t_cache_.table = t.id;
+    caller.windows.has_t = true;
     return w;
 }
 
@@ -352,10 +376,10 @@ inline int Engine::column_index(const Table& t, int code) const {
     return k + t.nflmax;
 }
 
-double Engine::parton(const Table& t, int member, int code, double x, double Q) {
+double Engine::parton(const Table& t, int member, int code, double x, double Q, Caller& caller) {
     range_warnings(t, x, Q);
-    const XWindow& xw = x_window(t, x);
-    const TWindow& tw = t_window(t, Q);
+    const XWindow& xw = x_window(t, x, caller);
+    const TWindow& tw = t_window(t, Q, caller);
     double v = 0;
     column_values(t, member, xw, tw, column_index(t, code), 1, &v);
     return v;
@@ -369,10 +393,10 @@ inline void put(const Request& r, std::size_t i, double v, double* f) {
 }  // namespace
 
 void Engine::evaluate(const Table& t, int member, const Request& request, double x, double Q,
-                      double* f) {
+                      double* f, Caller& caller) {
     check_range(t, x, Q);
     const std::size_t n = request.count;
-    if (x == 1) {
+    if (at_x_one(x, Q)) {
         for (std::size_t i = 0; i < n; ++i) put(request, i, 0.0, f);
         return;
     }
@@ -382,16 +406,18 @@ void Engine::evaluate(const Table& t, int member, const Request& request, double
     const bool quiet = !(x < t.xlow || x > 1) && !(Q < t.qlow || Q > t.qhigh) &&
                        request.min_code >= -t.nflmax && request.max_code <= t.nflmax;
     if (!quiet) {
-        evaluate_loudly(t, member, request, x, Q, f);
+        evaluate_loudly(t, member, request, x, Q, f, caller);
         return;
     }
     // Where both windows are new, x^0.3 and ln ln(Q/Lambda) are computed
     // before either window, so that their latencies overlap.
-    const bool new_x = !x_cached(t, x), new_t = !t_cached(t, Q);
+    const bool new_x = !x_cached(caller, x), new_t = !t_cached(caller, Q);
     const double s = new_x ? std::pow(x, 0.3) : 0.0;
     const double tt = new_t ? std::log(std::log(Q / t.lambda)) : 0.0;
-    const XWindow& xw = new_x ? new_x_window(t, x, s) : x_cache_.window;
-    const TWindow& tw = new_t ? new_t_window(t, Q, tt) : t_cache_.window;
+    remember_x(caller, t, x);
+    const XWindow& xw = new_x ? new_x_window(t, x, s, caller) : caller.windows.x;
+    remember_q(caller, Q);
+    const TWindow& tw = new_t ? new_t_window(t, Q, tt, caller) : caller.windows.t;
     if (request.min_column < -t.nflmax || request.max_column > t.top_column)
         for (std::size_t i = 0; i < n; ++i) column_index(t, request.code[i]);  // stops at the first
     const int lo = request.min_column + t.nflmax;
@@ -414,7 +440,7 @@ void Engine::evaluate(const Table& t, int member, const Request& request, double
 }
 
 void Engine::evaluate_loudly(const Table& t, int member, const Request& request, double x,
-                             double Q, double* f) {
+                             double Q, double* f, Caller& caller) {
     const std::size_t n = request.count;
     int column[max_codes];
     const XWindow* xw = nullptr;
@@ -425,8 +451,8 @@ void Engine::evaluate_loudly(const Table& t, int member, const Request& request,
         if (!code_in_range(t, request.code[i])) continue;
         range_warnings(t, x, Q);
         if (xw == nullptr) {
-            xw = &x_window(t, x);
-            tw = &t_window(t, Q);
+            xw = &x_window(t, x, caller);
+            tw = &t_window(t, Q, caller);
         }
         column[i] = column_index(t, request.code[i]);
         lo = std::min(lo, column[i]);
@@ -445,45 +471,6 @@ void Engine::evaluate_loudly(const Table& t, int member, const Request& request,
         }
         put(request, i, v, f);
     }
-}
-
-void TableBackend::select(std::int32_t* mem) {
-    std::int32_t iset = 0;
-    getnset(&iset);
-    setnmem(&iset, mem);
-}
-
-double TableBackend::parton(const char* routine, std::int32_t* imem, std::int32_t* Iparton, double* x,
-                            double* Q) const {
-    std::int32_t iset = 0;
-    getnset(&iset);
-    getnmem(&iset, imem);
-    const Table& t = table_for(routine, iset, *imem);
-    return engine.parton(t, *imem, *Iparton, *x, *Q);
-}
-
-double TableBackend::pdf(const char* routine,
-                         double (*parton_entry)(std::int32_t*, std::int32_t*, double*, double*),
-                         std::int32_t* imem, std::int32_t* Iparton, double* x, double* Q) const {
-    std::int32_t iset = 0, member = 0;
-    getnset(&iset);
-    getnmem(&iset, &member);
-    const Table& t = table_for(routine, iset, member);
-    engine.check_range(t, *x, *Q);
-    if (*x == 1) return 0.0;
-    if (!engine.code_in_range(t, *Iparton)) return 0.0;
-    return clipped(parton_entry(imem, Iparton, x, Q));
-}
-
-void TableBackend::densities(const char* routine, const Request& request, double x, double Q,
-                             double* f) const {
-    std::int32_t iset = 0, imem = 0;
-    getnset(&iset);
-    getnmem(&iset, &imem);
-    const Table& t = table_for(routine, iset, imem);
-    f[0] = 0.0;
-    f[12] = 0.0;
-    engine.evaluate(t, imem, request, x, Q, f);
 }
 
 }  // namespace kelvor::cteq

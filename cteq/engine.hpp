@@ -1,24 +1,26 @@
 // The evaluation of a CTEQ table, shared step for step by the CTEQ6 and the
-// CTEQ6.5/6.6 backends; each backend has its own Engine, so its own cache,
-// warning counters and Iparton flag.
+// CTEQ6.5/6.6 backends; each backend has its own Engine, so its own warning
+// counters and Iparton flag, and its own type of caller windows.
 //
 // A point is located once: the x window (bracket, start node, s = x^0.3 and
 // the per-x constants of the four-point formula) and the t window (t =
-// ln ln(Q/Lambda), bracket, start node, per-Q constants). Both are kept and
-// reused for the next evaluation of the same table at the same x (resp. the
-// same Q): the cache belongs to one table of one slot, never to another.
-// Then every column a request asks for is interpolated from the same windows
-// over the values of the four t rows, which lie side by side in the table.
+// ln ln(Q/Lambda), bracket, start node, per-Q constants). Both are kept by
+// the caller (per thread and table, frame/caller_cache.hpp) and reused for its
+// next evaluation of the same table at the same x (resp. the same Q); the
+// table itself never changes. Then every column a request asks for is
+// interpolated from the same windows over the values of the four t rows,
+// which lie side by side in the table.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "core/neville.hpp"
 #include "cteq/blocks.hpp"
 #include "cteq/four_point.hpp"
 #include "cteq/table.hpp"
-#include "frame/reader.hpp"
+#include "frame/caller_cache.hpp"
 #include "frame/warning.hpp"
 #include "kelvor/cteq.h"
 #include "kelvor/kelvor.h"
@@ -43,6 +45,31 @@ struct TWindow {
     core::NevillePlan edge{};  // low and high: the cubic in t
 };
 
+// What a caller keeps between its evaluations of one table: the windows of
+// its last x and its last Q. Each backend derives a type of its own, so that
+// the two backends keep their windows apart.
+struct Windows {
+    bool has_x = false, has_t = false;  // false until a window stands
+    XWindow x;
+    TWindow t;
+};
+
+// The caller of one evaluation: its windows and, on the backend's own entry
+// routines, the backend's block of the last x and Q (nullptr for a set
+// evaluated as an object, which writes nothing shared).
+struct Caller {
+    Windows& windows;
+    kelvor_ctqco_block* block;
+};
+
+// The block's values after a reset: -2, -2, -1000.
+void reset_block(kelvor_ctqco_block& block);
+
+// alpha_s at Q of the table's Lambda, order, flavours and heavy-quark masses:
+// pi times the core's alpha_s / pi, as the alfa entries take it from the
+// slot's entries of qcdtable and masstbl.
+double table_alphas(const Table& t, double Q);
+
 // Whether the interior case may take four columns at a time where the
 // processor has the instructions for it (the default); for tests, which
 // compare both ways. Returns the previous setting.
@@ -52,6 +79,10 @@ bool use_wide_vectors(bool on);
 // -nflmax) of a member at the windows' point.
 void column_values(const Table& t, int member, const XWindow& xw, const TWindow& tw, int first,
                    int count, double* out);
+
+// Where the density routines give 0 without interpolating: x = 1, at a
+// scale. A NaN scale is evaluated as at any other x, and so gives NaN.
+inline bool at_x_one(double x, double Q) { return x == 1 && Q == Q; }
 
 // The larger of 0 and v, as the density routines return it; NaN stays NaN.
 inline double clipped(double v) { return v > 0.0 || v != v ? v : 0.0; }
@@ -106,10 +137,7 @@ class Engine {
 public:
     static constexpr int batch = 16;              // columns interpolated side by side
 
-    Engine(Flavour flavour, kelvor_ctqco_block& cache_block);
-
-    // qxct6set / qxct65set
-    void reset();
+    explicit Engine(Flavour flavour) : flavour_(flavour) {}
 
     // The checks of the density routine that stop: x outside 0..1, Q below Lambda.
     void check_range(const Table& t, double x, double Q) const {
@@ -118,88 +146,133 @@ public:
     // False, with the once-per-process warning, for a code outside +-nflmax.
     bool code_in_range(const Table& t, int code);
     // The interpolation routine for one code: warnings, windows, value.
-    double parton(const Table& t, int member, int code, double x, double Q);
+    double parton(const Table& t, int member, int code, double x, double Q, Caller& caller);
 
     // The density routine for each code in order, with the messages and stops
     // of the calls one after another, x times each result written to the
     // code's places in the density array f; the point is located once and all
     // columns are interpolated together.
     void evaluate(const Table& t, int member, const Request& request, double x, double Q,
-                  double* f);
+                  double* f, Caller& caller);
 
 private:
     [[noreturn, gnu::cold]] void out_of_range(const Table& t, double x, double Q) const;
     void evaluate_loudly(const Table& t, int member, const Request& request, double x, double Q,
-                         double* f);
+                         double* f, Caller& caller);
     void range_warnings(const Table& t, double x, double Q);
-    const XWindow& x_window(const Table& t, double x);
-    const TWindow& t_window(const Table& t, double Q);
-    bool x_cached(const Table& t, double x) const {
-        return x_cache_.table == t.id && x_cache_.window.x == x;
+    const XWindow& x_window(const Table& t, double x, Caller& caller);
+    const TWindow& t_window(const Table& t, double Q, Caller& caller);
+    static bool x_cached(const Caller& caller, double x) {
+        return caller.windows.has_x && caller.windows.x.x == x;
     }
-    bool t_cached(const Table& t, double Q) const {
-        return t_cache_.table == t.id && t_cache_.window.Q == Q;
+    static bool t_cached(const Caller& caller, double Q) {
+        return caller.windows.has_t && caller.windows.t.Q == Q;
     }
-    const XWindow& new_x_window(const Table& t, double x, double s);
-    const TWindow& new_t_window(const Table& t, double Q, double tt);
+    const XWindow& new_x_window(const Table& t, double x, double s, Caller& caller);
+    const TWindow& new_t_window(const Table& t, double Q, double tt, Caller& caller);
     int column_index(const Table& t, int code) const;
 
-    struct XCache {
-        std::uint64_t table = 0;  // 0: nothing cached
-        XWindow window;
-    };
-    struct TCache {
-        std::uint64_t table = 0;
-        TWindow window;
-    };
-
     Flavour flavour_;
-    kelvor_ctqco_block& block_;
-    XCache x_cache_;
-    TCache t_cache_;
+    // Counted for the whole process, by every caller (not yet per caller).
     frame::WarningLimit x_print_{10};
     frame::WarningLimit q_print_{10};
     bool warn_ = true;
 };
 
-// The entry steps the CTEQ table backends share, over one backend's tables
-// and engine; label names the family in the stops ("CTEQ6", "CTEQ6.5/6.6").
+// The entry steps the CTEQ table backends share, over one backend's tables,
+// engine and block; label names the family in the stops ("CTEQ6",
+// "CTEQ6.5/6.6"). Kept is the backend's type of caller windows (derived from
+// Windows).
+template <class Kept>
 struct TableBackend {
     const char* label;
     SlotTables& stores;
     Engine& engine;
+    kelvor_ctqco_block& block;
+
+    // The calling thread's windows for table t.
+    static Windows& windows(const Table& t) { return frame::caller_cache<Kept>(t.id); }
 
     const Table& table_for(const char* routine, std::int32_t iset, std::int32_t imem) const {
         return stores.holding(routine, label, iset, imem);
     }
 
-    // The read entry: the blocks' defaults, the engine reset, then
-    // read(channel) puts the slot's new table; its entries are published.
-    // A read that stops leaves the slot's entries as they were.
-    template <class Read>
-    void load(std::int32_t nset, Read&& read) const {
-        EntriesGuard guard(nset);
-        ctqxbldat1();
-        ctqxbldat2();
-        engine.reset();
-        read(frame::channel());
-        publish(nset, *stores.get(nset));
-        guard.commit();
+    // qxct6set / qxct65set: the block's reset values, and the calling
+    // thread's windows forgotten (no set has the key 0).
+    void reset() const {
+        reset_block(block);
+        frame::caller_cache<Kept>(0);
+    }
+
+    // What the read entry does to slot nset besides reading the table: the
+    // cache reset, the slot's entries of the shared blocks and NAME's counts
+    // and masses_ZEP from the table, and the table the slot's.
+    void attach(std::int32_t nset, std::shared_ptr<const core::SetData> set) const {
+        auto table = std::static_pointer_cast<const Table>(std::move(set));
+        reset();
+        publish(nset, *table);
+        stores.put(nset, std::move(table));
     }
 
     // The member selection: recorded for the current slot.
-    static void select(std::int32_t* mem);
+    static void select(std::int32_t* mem) {
+        std::int32_t iset = 0;
+        getnset(&iset);
+        setnmem(&iset, mem);
+    }
 
     // The interpolation routine (CtQxPartonX6/65): the current member is
     // written to *imem.
     double parton(const char* routine, std::int32_t* imem, std::int32_t* Iparton, double* x,
-                  double* Q) const;
+                  double* Q) const {
+        std::int32_t iset = 0;
+        getnset(&iset);
+        getnmem(&iset, imem);
+        const Table& t = table_for(routine, iset, *imem);
+        Caller caller{windows(t), &block};
+        return engine.parton(t, *imem, *Iparton, *x, *Q, caller);
+    }
+
     // The density routine (CtQxCtq6Pdf/65Pdf): the range checks, then
     // parton_entry (the interpolation routine), clipped at zero.
     double pdf(const char* routine, double (*parton_entry)(std::int32_t*, std::int32_t*, double*, double*),
-               std::int32_t* imem, std::int32_t* Iparton, double* x, double* Q) const;
+               std::int32_t* imem, std::int32_t* Iparton, double* x, double* Q) const {
+        std::int32_t iset = 0, member = 0;
+        getnset(&iset);
+        getnmem(&iset, &member);
+        const Table& t = table_for(routine, iset, member);
+        engine.check_range(t, *x, *Q);
+        if (at_x_one(*x, *Q)) return 0.0;
+        if (!engine.code_in_range(t, *Iparton)) return 0.0;
+        return clipped(parton_entry(imem, Iparton, x, Q));
+    }
+
     // The evolve routine: the request's densities of the current member.
-    void densities(const char* routine, const Request& request, double x, double Q, double* f) const;
+    void densities(const char* routine, const Request& request, double x, double Q, double* f) const {
+        std::int32_t iset = 0, imem = 0;
+        getnset(&iset);
+        getnmem(&iset, &imem);
+        const Table& t = table_for(routine, iset, imem);
+        Caller caller{windows(t), &block};
+        evaluate(t, imem, request, x, Q, f, caller);
+    }
+
+    // The same for a set and member given: what evolve computes, writing
+    // nothing but f and the calling thread's windows.
+    void xfx(const core::SetData& set, std::int32_t member, const Request& request, double x,
+             double Q, double* f) const {
+        const Table& t = static_cast<const Table&>(set);
+        Caller caller{windows(t), nullptr};
+        evaluate(t, member, request, x, Q, f, caller);
+    }
+
+private:
+    void evaluate(const Table& t, std::int32_t member, const Request& request, double x, double Q,
+                  double* f, Caller& caller) const {
+        f[0] = 0.0;
+        f[12] = 0.0;
+        engine.evaluate(t, member, request, x, Q, f, caller);
+    }
 };
 
 }  // namespace kelvor::cteq

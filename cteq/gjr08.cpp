@@ -2,13 +2,12 @@
 // fixed lattice of 118 x nodes by 99 Q^2 nodes, evaluated by bilinear
 // interpolation in (x, Q^2) and continued linearly from the edge intervals.
 // Sets whose name begins with "GJR08VF" or "GJR08LO" carry charm and bottom
-// columns. Each slot has its own table, read whole at load.
+// columns. A set is its table, read whole at open; a slot holds one.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -67,11 +66,10 @@ constexpr std::array<double, nx + nq> lattice = [] {
 constexpr const double* x_nodes = lattice.data();
 constexpr const double* q2_nodes = lattice.data() + nx;
 
-// The set of one slot: [member][Q^2 node][x node][column], the columns of a
-// record side by side: -5..3 for the sets with charm and bottom, -3..3 for
-// the others.
-struct GjrSet {
-    std::int32_t nmem = 0;
+// One set: [member][Q^2 node][x node][column], the columns of a record side
+// by side: -5..3 for the sets with charm and bottom, -3..3 for the others.
+// nmem and ndef are SetData's.
+struct GjrSet : kelvor::core::SetData {
     int columns = 7;
     bool heavy = false;  // the name begins with "GJR08VF" or "GJR08LO"
     kelvor::frame::PageArray<double> f;
@@ -84,12 +82,14 @@ struct GjrSet {
     }
 };
 
-kelvor::frame::SlotStores<GjrSet> stores;
+kelvor::frame::SlotStores<const GjrSet> stores;
 
 using kelvor::frame::fatal;
 
-bool name_begins(std::int32_t nset, const char* prefix) {
-    return std::memcmp(NAME.name[nset - 1], prefix, 7) == 0;
+// Whether the set's name, as NAME holds it (its first 16 characters, padded
+// with blanks), begins with the seven characters of prefix.
+bool name_begins(const std::string& name, const char* prefix) {
+    return name.compare(0, 7, prefix, 7) == 0;
 }
 
 // Where v lies among count increasing nodes, as the bisection of the
@@ -176,8 +176,12 @@ const GjrSet& set_for(const char* routine, std::int32_t iset, std::int32_t imem)
     return *s;
 }
 
-void read_section(std::int32_t nset, kelvor::frame::Reader& in) {
+// Reads the section into a new set; the set's name in the header picks the
+// variant.
+std::shared_ptr<const kelvor::core::SetData> gjr08_open(const kelvor::core::SetSource& source) {
     namespace frame = kelvor::frame;
+    frame::Reader& in = source.reader;
+    const std::string& name = source.header.name;
     std::int32_t nmem = 0, ndef = 0;
     in.free_items(nmem, ndef);
     if (nmem < 0)
@@ -191,9 +195,10 @@ void read_section(std::int32_t nset, kelvor::frame::Reader& in) {
     }
     GjrSet& set = *stored;
     set.nmem = nmem;
-    set.heavy = name_begins(nset, "GJR08VF") || name_begins(nset, "GJR08LO");
+    set.ndef = ndef;
+    set.heavy = name_begins(name, "GJR08VF") || name_begins(name, "GJR08LO");
     set.columns = set.heavy ? 9 : 7;
-    const bool marked = !name_begins(nset, "GJR08LO");
+    const bool marked = !name_begins(name, "GJR08LO");
     const auto nc = static_cast<std::size_t>(set.columns);
 
     frame::FreeItem items[9];
@@ -208,9 +213,55 @@ void read_section(std::int32_t nset, kelvor::frame::Reader& in) {
                 if (marked && q2_nodes[k] < lowest_defined_q2) std::fill(record, record + nc, not_a_number);
             }
     }
-    stores.put(nset, std::move(stored));
-    NAME.nmem[nset - 1] = nmem;
-    NAME.ndef[nset - 1] = ndef;
+    return stored;
+}
+
+// The set becomes slot nset's: its store and NAME's counts.
+void gjr08_attach(std::int32_t nset, std::shared_ptr<const kelvor::core::SetData> data) {
+    auto set = std::static_pointer_cast<const GjrSet>(std::move(data));
+    const std::size_t s = kelvor::frame::slot_index(nset, "gjrread");
+    NAME.nmem[s] = set->nmem;
+    NAME.ndef[s] = set->ndef;
+    stores.put(nset, std::move(set));
+}
+
+// x*f of member imem at (x, Q) into f[0..12]; a copy in each entry, which
+// saves a call in a routine this short.
+[[gnu::always_inline]] inline void evaluate(const GjrSet& set, std::int32_t imem, double x, double Q, double* f) {
+    const double q2 = Q * Q;
+    const Corners c = corners(set, x, q2);
+    auto V = [&](int column) { return c.sum(set.column(imem, column)); };
+    const double uv = V(1), dv = V(2), ubar = V(-1), dbar = V(-2), s = V(-3), g = V(0);
+    f[0] = 0.0;
+    f[12] = 0.0;
+    f[8] = uv + ubar;
+    f[7] = dv + dbar;
+    f[4] = ubar;
+    f[5] = dbar;
+    f[9] = s;
+    f[3] = s;
+    f[6] = g;
+    f[2] = f[10] = 0.0;
+    f[1] = f[11] = 0.0;
+    if (set.heavy) {
+        const double c4 = V(-4), b = V(-5);
+        f[2] = f[10] = c4;
+        f[1] = f[11] = b;
+    }
+}
+
+// alpha_s of member imem at Q: column 3 at the first x node.
+double alphas_of(const GjrSet& set, std::int32_t imem, double Q) {
+    return corners(set, 1e-9, Q * Q).sum(set.column(imem, 3));
+}
+
+void gjr08_xfx(const kelvor::core::SetData& set, std::int32_t member, double x, double Q,
+               double* f, double*) {
+    evaluate(static_cast<const GjrSet&>(set), member, x, Q, f);
+}
+
+double gjr08_alphas(const kelvor::core::SetData& set, std::int32_t member, double Q) {
+    return alphas_of(static_cast<const GjrSet&>(set), member, Q);
 }
 
 }  // namespace
@@ -247,7 +298,10 @@ double zep_gjr08(double* x, double* q2, double* grid, double* fgrid, std::int32_
     return zep_dfint(&narg, arg, ng, grid, part);
 }
 
-void gjrread(std::int32_t* nset) { read_section(*nset, kelvor::frame::channel()); }
+void gjrread(std::int32_t* nset) {
+    kelvor::frame::slot_index(*nset, "gjrread");
+    gjr08_attach(*nset, gjr08_open(kelvor::core::slot_source(*nset)));
+}
 
 void gjrinit(double*, double*) {}
 
@@ -259,37 +313,16 @@ void gjrpdf(std::int32_t* mem) {
 
 void gjrevolve(double* x, double* Q, double* f) {
     std::int32_t iset = 0, imem = 0;
-    const double q2 = *Q * *Q;
     getnset(&iset);
     getnmem(&iset, &imem);
-    const GjrSet& set = set_for("gjrevolve", iset, imem);
-    const Corners c = corners(set, *x, q2);
-    auto V = [&](int column) { return c.sum(set.column(imem, column)); };
-    const double uv = V(1), dv = V(2), ubar = V(-1), dbar = V(-2), s = V(-3), g = V(0);
-    f[0] = 0.0;
-    f[12] = 0.0;
-    f[8] = uv + ubar;
-    f[7] = dv + dbar;
-    f[4] = ubar;
-    f[5] = dbar;
-    f[9] = s;
-    f[3] = s;
-    f[6] = g;
-    f[2] = f[10] = 0.0;
-    f[1] = f[11] = 0.0;
-    if (set.heavy) {
-        const double c4 = V(-4), b = V(-5);
-        f[2] = f[10] = c4;
-        f[1] = f[11] = b;
-    }
+    evaluate(set_for("gjrevolve", iset, imem), imem, *x, *Q, f);
 }
 
 void gjralfa(double* alfas, double* Q) {
     std::int32_t iset = 0, imem = 0;
     getnset(&iset);
     getnmem(&iset, &imem);
-    const GjrSet& set = set_for("gjralfa", iset, imem);
-    *alfas = corners(set, 1e-9, *Q * *Q).sum(set.column(imem, 3));
+    *alfas = alphas_of(set_for("gjralfa", iset, imem), imem, *Q);
 }
 
 }  // extern "C"
@@ -310,6 +343,10 @@ extern const Backend gjr08_backend{.key = "gjr08",
                                    .evolve = frame::evolve_of<gjrevolve>,
                                    .alfa = frame::alfa_of<gjralfa>,
                                    .set_aside = frame::set_aside_of<stores>,
-                                   .put_back = frame::put_back_of<stores>};
+                                   .put_back = frame::put_back_of<stores>,
+                                   .open = gjr08_open,
+                                   .attach = gjr08_attach,
+                                   .xfx = gjr08_xfx,
+                                   .alphas = gjr08_alphas};
 
 }  // namespace kelvor::core

@@ -27,7 +27,6 @@ std::shared_ptr<Table> read_head(frame::Reader& in, std::string_view routine, in
         frame::allocation_failed();
     }
     Table& t = *table;
-    t.id = next_table_id();
 
     in.free_items(t.nmem, t.ndef);
     if (t.nmem > nhess) {
@@ -168,11 +167,6 @@ void read_members(frame::Reader& in, Table& t) {
         for (std::size_t p = 0; p < n; ++p) items[p] = frame::item(block[place[p]]);
         in.free(items.span());
     }
-}
-
-std::uint64_t next_table_id() {
-    static std::uint64_t last = 0;
-    return ++last;
 }
 
 namespace {

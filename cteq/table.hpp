@@ -1,7 +1,8 @@
-// One slot's CTEQ table, as the CTEQ6 and CTEQ6.5/6.6 backends hold it, and
+// A CTEQ table, the set as the CTEQ6 and CTEQ6.5/6.6 backends hold it, and
 // the reading steps their sections share. A table is allocated when a set is
-// read into the slot, sized by the set, and replaces the slot's previous one
-// only once it has been read completely.
+// read, sized by the set, and never changes once read; slots and handles
+// share it, and a slot's previous table is replaced only once the new one has
+// been read completely.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/backend.hpp"
 #include "cteq/four_point.hpp"
 #include "frame/page_array.hpp"
 #include "frame/reader.hpp"
@@ -45,9 +47,8 @@ private:
     std::vector<int> start_ = std::vector<int>(bins, -1);
 };
 
-struct Table {
-    std::uint64_t id = 0;           // distinct for every table read in the process
-    std::int32_t nmem = 0, ndef = 0;
+// nmem and ndef of the set, and its id, are SetData's.
+struct Table : core::SetData {
     int nxtop = 0, nttop = 0, nflmax = 0;
     int top_column = 2;             // highest quark column: 2, or mxval
     int columns = 0;                // nflmax + 1 + top_column
@@ -109,7 +110,7 @@ void check_grid(std::string_view routine, const std::string& path, const Table& 
 // and the four-point constants of the cells.
 void finish_nodes(std::string_view routine, const std::string& path, Table& t);
 
-// A new table for a section being read, with its id, and the section's first
+// A new table for a section being read, and the section's first
 // statements: nmem and ndef (nmem above nhess is "fatal error:  nmem=N >
 // nhess=M", then the member count's checks), two text lines, the order, the
 // number of flavours, Lambda and the six quark masses, and one text line.
@@ -118,9 +119,6 @@ std::shared_ptr<Table> read_head(frame::Reader& in, std::string_view routine, in
 // The member blocks 0..nmem: two text lines, then one free-format statement of
 // npts reals in the file's order (x node fastest, then t node, then column).
 void read_members(frame::Reader& in, Table& t);
-
-// A new id for a table being read.
-std::uint64_t next_table_id();
 
 // The slot's entries of ctqpar2, xqrange, masstbl and qcdtable, its nmem and
 // ndef in NAME, and its charm, bottom and top masses in masses_ZEP.
@@ -131,7 +129,7 @@ void publish(std::int32_t nset, const Table& t);
 class SlotTables {
 public:
     const Table* get(std::int32_t nset) const { return stores_.get(nset); }
-    void put(std::int32_t nset, std::shared_ptr<Table> table) { stores_.put(nset, std::move(table)); }
+    void put(std::int32_t nset, std::shared_ptr<const Table> table) { stores_.put(nset, std::move(table)); }
     std::shared_ptr<void> set_aside(std::int32_t nset);
     void put_back(std::int32_t nset, std::shared_ptr<void> kept);
     // The table of slot iset, which must hold member imem; otherwise a fatal
@@ -140,7 +138,7 @@ public:
                          std::int32_t imem) const;
 
 private:
-    frame::SlotStores<Table> stores_;
+    frame::SlotStores<const Table> stores_;
 };
 
 // The table a backend holds for a slot (nullptr if none), for tests and

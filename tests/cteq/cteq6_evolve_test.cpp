@@ -13,6 +13,7 @@
 #include "frame/stop.hpp"
 #include "kelvor/cteq.h"
 #include "kelvor/kelvor.h"
+#include "kelvor/set.h"
 #include "tests/cteq/cteq_sets.hpp"
 
 namespace kelvor::cteqtest {
@@ -146,12 +147,78 @@ TEST(Cteq6Evolve, EachBranchReproducesItsPolynomials) {
     }
 }
 
+TEST(Cteq6Evolve, WhereXSquaredUnderflowsTheSmallXBranchStillGivesItsCubic) {
+    // x^2 f = p(s) on the nodes, a cubic in s through 0: f = p(s) / x^2 at
+    // every x where that is a double, also where x*x is no normal number
+    auto p = [](long double s) { return s * (1 + s * (2 - 0.5L * s)); };
+    HandTable t = small_table(nullptr);
+    t.value = [&](int, int, int ix, int) {
+        const long double x = t.x[static_cast<std::size_t>(ix)];
+        return x == 0 ? 0.0 : static_cast<double>(p(std::pow(x, 0.3L)) / (x * x));
+    };
+    testing::TempDir dir;
+    const std::string path = write_hand_table(dir, "small.cteq6", t);
+    const ParsedTable parsed = parse_cteq_file(path, "cteq6");
+    testing::load_set(1, path);
+    struct Case {
+        double x;
+        const char* where;
+    };
+    const Case cases[] = {
+        {1e-100, "x*x a normal number"},       {1.5e-154, "x*x just above the least normal number"},
+        {1e-156, "x*x subnormal"},             {2.3e-162, "x*x the least subnormal numbers"},
+        {1e-163, "x*x zero"},                  {1e-180, "f near the largest double"},
+    };
+    const double Q = 10.0;
+    testing::CapturedOutput warnings;  // all below xlow
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.where) + ", x = " + std::to_string(c.x));
+        const long double x = c.x;
+        const double expected = static_cast<double>(p(std::pow(x, 0.3L)) / (x * x));
+        const double f = pdf(0, c.x, Q);
+        ASSERT_TRUE(std::isfinite(f));
+        EXPECT_NEAR(f, expected, 1e-12 * expected);
+        EXPECT_EQ(f, plain_value(parsed, 0, 0, c.x, Q, 3));
+        EXPECT_EQ(at(evolve(1, c.x, Q), 0), c.x * f);
+    }
+}
+
 TEST(Cteq6Evolve, AtXOneEveryDensityIsZero) {
     testing::TempDir dir;
     testing::load_set(1, write_model_set(dir, "m.cteq6", "cteq6", 0));
     for (double Q : {1.0, 10.0, 1e6}) {
         Densities zero{};
         EXPECT_EQ(evolve(1, 1.0, Q), zero) << "Q = " << Q;
+    }
+}
+
+TEST(CteqEvolve, AtXOneANaNScaleGivesNaNAsAtAnyOtherX) {
+    testing::TempDir dir;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* key;
+        double (*pdf)(std::int32_t*, std::int32_t*, double*, double*);
+    };
+    for (const Case& c : {Case{"cteq6", CtQxCtq6Pdf}, Case{"cteq65", CtQxCtq65Pdf}, Case{"cteq66", CtQxCtq65Pdf},
+                          Case{"cteq65s", CtQxCtq65Pdf}, Case{"cteq65c", CtQxCtq65Pdf}}) {
+        SCOPED_TRACE(c.key);
+        const std::string path = write_model_set(dir, std::string(c.key) + ".set", c.key, 0);
+        testing::load_set(1, path);
+        kelvor_set* handle = kelvor_open(path.c_str());
+        ASSERT_NE(handle, nullptr) << kelvor_error();
+        Densities through_handle{};
+        EXPECT_EQ(kelvor_xfx(handle, 0, 1.0, nan, through_handle.data()), 0) << kelvor_error();
+        kelvor_close(handle);
+        for (const Densities& f : {evolve(1, 1.0, nan), through_handle}) {
+            for (int flavour = -5; flavour <= 5; ++flavour) EXPECT_TRUE(std::isnan(at(f, flavour))) << flavour;
+            EXPECT_EQ(at(f, 6), 0.0);
+            EXPECT_EQ(at(f, -6), 0.0);
+        }
+        std::int32_t imem = 0, code = 0;
+        double x = 1.0, Q = nan;
+        EXPECT_TRUE(std::isnan(c.pdf(&imem, &code, &x, &Q)));
+        Q = 10.0;  // at a scale, 0
+        EXPECT_EQ(c.pdf(&imem, &code, &x, &Q), 0.0);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "frame/message.hpp"
@@ -246,7 +247,8 @@ double plain_value(const ParsedTable& t, int member, int code, double x, double 
             const double y[4] = {0.0, t.x[1] * t.x[1] * g(1, it), t.x[2] * t.x[2] * g(2, it),
                                  t.x[3] * t.x[3] * g(3, it)};
             const double c = cubic(xvpow.data(), y, s);
-            v[r] = x > 0 ? c / (x * x) : c;
+            // where x*x underflows, divided by x twice
+            v[r] = !(x > 0) ? c : x * x >= std::numeric_limits<double>::min() ? c / (x * x) : c / x / x;
         } else if (jlx >= t.nxtop - 1) {
             const double y[4] = {g(jx, it), g(jx + 1, it), g(jx + 2, it), g(jx + 3, it)};
             v[r] = cubic(xvpow.data() + jx, y, s);

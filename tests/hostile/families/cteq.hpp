@@ -2,14 +2,16 @@
 // routine for each parton code in turn, and each code runs the checks in the
 // algorithm's order: x < 0 or x > 1 stops with "X out of range in ROUTINE: "
 // and x, then Q below Lambda with "Q out of range in ROUTINE: " and Q (so
-// the first code stops, before any warning); x = 1 gives 0; a NaN x or Q
-// gives NaN without a warning (the backends' choice, docs/cteq.md); then x
+// the first code stops, before any warning); x = 1 gives 0 at a scale; a
+// NaN x or Q (x = 1 included) gives NaN without a warning (the backends'
+// choice, docs/cteq.md); then x
 // below xlow and Q outside Qlow..Qhigh print " WARNING:  X=" / " WARNING:
 // Q=" with the value in E12.5 and " OUT OF RANGE", counted per backend and
 // process: ten of each, the tenth followed by "more warning messages like
-// the last suppressed.". An x whose square underflows (x = 0, the denormals,
-// 1e-300) meets the small-x branch's division by x^2 = 0 (its arithmetic:
-// inf or NaN), an infinite Q an infinite ln ln(Q/Lambda); everything else is
+// the last suppressed.". An x whose square underflows to 0 (x = 0, the
+// denormals, 1e-300) meets the small-x branch's division by x twice, which
+// passes the largest double below about 1e-181 (its arithmetic: inf or NaN),
+// an infinite Q an infinite ln ln(Q/Lambda); everything else is
 // a number. alpha_s is pi * ctqxalpi: NaN for NaN and below Lambda,
 // the arithmetic of Q^2 = inf, numbers at every other Q of the sweep.
 #pragma once
@@ -33,7 +35,7 @@ inline std::string warning(const char* what, double v) {
 inline Outcome densities(const std::string& routine, int codes, double x, double Q) {
     if (x < 0 || x > 1) return stop(message_line("X out of range in " + routine + ": ", x));
     if (Q < lambda) return stop(message_line("Q out of range in " + routine + ": ", Q));
-    if (x == 1) return numbers();
+    if (x == 1 && !std::isnan(Q)) return numbers();
     if (std::isnan(x) || std::isnan(Q)) return nan();
     Outcome out = numbers();
     for (int k = 0; k < codes; ++k) {
