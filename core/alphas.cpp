@@ -8,6 +8,7 @@
 // by Gauss-Legendre quadrature. The integrand is smooth and slowly varying, so
 // this reaches full double precision with a few dozen evaluations of f.
 #include "core/alphas.hpp"
+#include "core/header_alphas.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -289,6 +290,13 @@ RunResult run_lambda(const LambdaRunning& l, double q) {
     return run_alphas({at_start.alphas, start, l.loops, l.masses, l.nf}, q);
 }
 
+double mrs_alphas(const SetHeader& h, std::int32_t nflav, double Q) {
+    if (h.order_alphas < 0 || h.order_alphas > 2) return std::numeric_limits<double>::quiet_NaN();
+    const Running running{h.alphas_ref, h.alphas_ref_q, h.order_alphas + 1,
+                          {h.charm_mass, h.bottom_mass, h.top_mass}, nflav};
+    return run_alphas(running, Q).alphas;
+}
+
 }  // namespace kelvor::core
 
 // ---- The services the backends call ---------------------------------------
@@ -317,14 +325,8 @@ double a0toa1(double* q2, double* q2ref, double* asref, int32_t* order, int32_t*
 
 void alphamrs(int32_t* nflav, double* alfas, double* Q) {
     const kelvor::core::Slot& s = kelvor::core::slot(kelvor::core::current_slot(), "alphamrs");
-    const kelvor::core::SetHeader& h = s.header;
-    if (!s.loaded || h.order_alphas < 0 || h.order_alphas > 2) {
-        *alfas = std::numeric_limits<double>::quiet_NaN();
-        return;
-    }
-    const kelvor::core::Running running{h.alphas_ref, h.alphas_ref_q, h.order_alphas + 1,
-                                        {h.charm_mass, h.bottom_mass, h.top_mass}, *nflav};
-    *alfas = kelvor::core::run_alphas(running, *Q).alphas;
+    *alfas = s.loaded ? kelvor::core::mrs_alphas(s.header, *nflav, *Q)
+                      : std::numeric_limits<double>::quiet_NaN();
 }
 
 double alphannpdf(double* Q) {

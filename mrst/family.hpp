@@ -1,13 +1,19 @@
 // What the MRST backends write alike around the bicubic kernel: the work
-// tables of a read, their alpha_s entry and its descriptor operation.
+// tables of a read, their sets' common part, their alpha_s entry and its
+// descriptor operations.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <span>
 #include <vector>
 
+#include "core/backend.hpp"
+#include "core/header_alphas.hpp"
+#include "core/set_header.hpp"
+#include "frame/fatal.hpp"
 #include "frame/reader.hpp"
 #include "frame/stop.hpp"
 #include "kelvor/kelvor.h"
@@ -58,6 +64,12 @@ void read_member(frame::Reader& in, const frame::Layout& layout, int fields, con
         }
 }
 
+// What every set of the family holds beside its cells: the header it was
+// read with, for its alpha_s.
+struct SetOfFamily : core::SetData {
+    core::SetHeader header;
+};
+
 // The alpha_s entry of every MRST backend: the core's MRST alpha_s for the
 // current slot with at most nflav active flavours.
 inline void alfa_entry(std::int32_t* nflav, double* alfas, double* Q) {
@@ -74,6 +86,22 @@ double alfa_five_flavours(double* Q) {
     double alfas = 0.0;
     entry(&nflav, &alfas, Q);
     return alfas;
+}
+
+// The descriptor's alphas: the same alpha_s from the set's header.
+inline double set_alphas(const core::SetData& set, std::int32_t, double Q) {
+    return core::mrs_alphas(static_cast<const SetOfFamily&>(set).header, 5, Q);
+}
+
+// The descriptor's attach: the set becomes slot nset's in stores (of the
+// set's type Set) and NAME takes its counts.
+template <class Set, class Stores>
+void attach_to(Stores& stores, std::int32_t nset, std::shared_ptr<const core::SetData> data, const char* routine) {
+    auto set = std::static_pointer_cast<const Set>(std::move(data));
+    const std::size_t s = frame::slot_index(nset, routine);
+    NAME.nmem[s] = set->nmem;
+    NAME.ndef[s] = set->ndef;
+    stores.put(nset, std::move(set));
 }
 
 }  // namespace kelvor::mrst

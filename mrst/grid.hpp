@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/backend.hpp"
 #include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/page_array.hpp"
@@ -116,15 +117,14 @@ constexpr std::size_t member_cells = std::size_t{nx - 1} * (nq - 1);
 // sets add the photon.
 enum Light : int { upv, dnv, glu, usea, str, dsea, photon };
 
-// The coefficients of a slot's set, members 0..nmem, member-major. Each cell
-// of the main lattice holds its N densities, then charm and bottom where
-// their sub-lattices cover it (sub-lattice cell (i, j) in main cell
-// (i, j + 2) for charm, (i, j + 11) for bottom; zero below).
+// A set of the family as read: the coefficients of members 0..nmem,
+// member-major. Each cell of the main lattice holds its N densities, then
+// charm and bottom where their sub-lattices cover it (sub-lattice cell (i, j)
+// in main cell (i, j + 2) for charm, (i, j + 11) for bottom; zero below).
 template <int N>
-struct Store {
+struct Store : mrst::SetOfFamily {
     static constexpr int columns = N + 2;
     static constexpr int charm = N, bottom = N + 1;  // their columns
-    std::int32_t nmem = -1;
     frame::PageArray<mrst::Cell<columns>> cells;
 
     const mrst::Cell<columns>* of(int m) const { return cells.data() + member_cells * static_cast<std::size_t>(m); }
@@ -142,13 +142,15 @@ using mrst::Rows;
 // member, never ahead of what the file holds. `routine` names the read in
 // the refusal of a member count that does not fit.
 template <int N>
-std::shared_ptr<Store<N>> read_section(frame::Reader& in, int nset, const char* routine) {
-    const std::size_t s = frame::slot_index(nset, routine);
-    in.free_items(NAME.nmem[s], NAME.ndef[s]);
-    const std::int32_t nmem = NAME.nmem[s];
+std::shared_ptr<const core::SetData> open_section(const core::SetSource& source, const char* routine) {
+    frame::Reader& in = source.reader;
+    auto store = std::make_shared<Store<N>>();
+    in.free_items(store->nmem, store->ndef);
+    const std::int32_t nmem = store->nmem;
     if (nmem < 0 || nmem > max_member)
         fatal(std::string(routine) + ": " + in.path() + ": nmem = " + std::to_string(nmem) +
               ", but a set of this family holds members 0..30 only");
+    store->header = source.header;
 
     constexpr int fields = N + 2;
     // where each field of a line goes on the main lattice (-1: a sub-lattice)
@@ -156,8 +158,6 @@ std::shared_ptr<Store<N>> read_section(frame::Reader& in, int nset, const char* 
     constexpr int charm_field = 4, bottom_field = 5;
     const frame::Layout layout = frame::Layout::repeat(fields, {frame::Field::Kind::Real, 10, 5});
 
-    auto store = std::make_shared<Store<N>>();
-    store->nmem = nmem;
     Rows<N> main(nx, nq);
     Rows<1> charm(nx, nqc), bottom(nx, nqb);
     double line[fields];
@@ -178,14 +178,6 @@ std::shared_ptr<Store<N>> read_section(frame::Reader& in, int nset, const char* 
 
 // The store and member of the current call; none, or a member the set does
 // not hold, is a fatal stop naming the routine.
-// The read entry: the section into a new store, which replaces what the slot
-// held only once it is completely read.
-template <int N, class Stores>
-void read_into(Stores& stores, int nset, const char* routine) {
-    auto store = read_section<N>(frame::channel(), nset, routine);
-    stores.put(nset, std::move(store));
-}
-
 template <int N>
 struct Current {
     int iset;
@@ -205,6 +197,17 @@ Current<N> current(const Stores& stores, const char* routine, const char* family
         fatal(std::string(routine) + ": member " + std::to_string(imem) + " is outside 0.." +
               std::to_string(store->nmem) + " of the " + family + " set in slot " + std::to_string(iset));
     return {iset, imem, *store};
+}
+
+// The set form's member: a slot's may have been set without a selection
+// (initevolvepdf), and one outside the set stops as evolve does.
+template <int N>
+const Store<N>& checked(const core::SetData& data, int m, const char* routine, const char* family) {
+    const auto& store = static_cast<const Store<N>&>(data);
+    if (m < 0 || m > store.nmem)
+        fatal(std::string(routine) + ": member " + std::to_string(m) + " is outside 0.." +
+              std::to_string(store.nmem) + " of the " + family + " set");
+    return store;
 }
 
 // The selection of a member: checked against the slot's set before it is
@@ -301,20 +304,26 @@ void assemble(const double* v, double* f) {
     f[12] = 0.0;
 }
 
-// The evolve entry up to the density array: the densities of the current
-// member at (x, Q) into v by the backend's evaluate(store, m, ln x, ln Q^2,
-// Q^2, v) (NaN for a NaN x or Q), then the density array f from them.
+// x*f of member m at (x, Q) into f by the backend's evaluate(store, m, ln x,
+// ln Q^2, Q^2, v) of the densities v (NaN for a NaN x or Q).
+template <int N, auto evaluate>
+[[gnu::always_inline]] inline void xfx_of(const Store<N>& store, int m, double x, double Q, double* f,
+                                          double (&v)[N + 2]) {
+    const double qsq = Q * Q;
+    const double lx = std::log(x), lq = std::log(qsq);
+    if (std::isnan(x) || std::isnan(qsq))
+        for (double& each : v) each = std::numeric_limits<double>::quiet_NaN();
+    else
+        evaluate(store, m, lx, lq, qsq, v);
+    assemble<N>(v, f);
+}
+
+// The evolve entry: the same for the current slot's member.
 template <int N, auto evaluate, class Stores>
 void evolve_entry(const Stores& stores, const char* routine, const char* family, double* x, double* Q, double* f,
                   double (&v)[N + 2]) {
-    const double qsq = *Q * *Q;
-    const double lx = std::log(*x), lq = std::log(qsq);
     const Current<N> c = current<N>(stores, routine, family);
-    if (std::isnan(*x) || std::isnan(qsq))
-        for (double& each : v) each = std::numeric_limits<double>::quiet_NaN();
-    else
-        evaluate(c.store, c.imem, lx, lq, qsq, v);
-    assemble<N>(v, f);
+    xfx_of<N, evaluate>(c.store, c.imem, *x, *Q, f, v);
 }
 
 }  // namespace kelvor::mrst::grid

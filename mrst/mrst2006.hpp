@@ -1,4 +1,4 @@
-// The MRST2006 backend's lattice and per-slot store: 31 members of seven
+// The MRST2006 backend's lattice and set: 31 members of seven
 // densities on 64 x nodes by 48 Q^2 nodes in (log10 x, log10 Q^2), charm and
 // bottom on sub-lattices that start at their thresholds.
 #pragma once
@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "frame/page_array.hpp"
+#include "mrst/family.hpp"
 #include "mrst/bicubic.hpp"
 
 namespace kelvor::mrst2006 {
@@ -73,9 +74,11 @@ constexpr int columns = 9;
 // bottom; zero below).
 constexpr std::size_t member_cells = std::size_t{nx - 1} * (nq - 1);
 
-// The coefficients of a slot's set, member-major.
-struct Store {
+// A set as read: the coefficients of its 31 members, member-major. nmem is
+// the file's count up to 30 (members 0..30 are held whatever it says).
+struct Store : mrst::SetOfFamily {
     frame::PageArray<mrst::Cell<columns>> cells;
+    std::int32_t nmem_read = 0;  // the file's count, for NAME
 
     const mrst::Cell<columns>* of(int m) const { return cells.data() + member_cells * static_cast<std::size_t>(m); }
     std::size_t bytes() const { return cells.bytes(); }

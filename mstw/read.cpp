@@ -1,4 +1,4 @@
-// mstwread: the set's section, every member 0..nmem: eleven header statements,
+// The set form of mstwread: the set's section, every member 0..nmem: eleven header statements,
 // the member's Q^2 nodes, 63 x 48 grid lines, then its coefficients.
 #include <algorithm>
 #include <cmath>
@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "core/backend.hpp"
+#include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/reader.hpp"
 #include "frame/stop.hpp"
@@ -140,15 +142,17 @@ private:
 
 }  // namespace
 
-void read_section(int nset, frame::Reader& in) {
+std::shared_ptr<const core::SetData> open_set(const core::SetSource& source) {
+    frame::Reader& in = source.reader;
     std::int32_t nmem = 0, ndef = 0;
     in.free_items(nmem, ndef);
     if (nmem < 0) stop_with("Error in MSTWread: invalid number of members, nmem = ", nmem);
 
-    // The new set replaces the slot's old one only once it is complete. The
-    // store grows with each member read, never ahead of what the file holds.
-    auto store = std::make_shared<SlotStore>();
-    store->nmem = nmem;
+    // The store grows with each member read, never ahead of what the file
+    // holds.
+    auto set = std::make_shared<MstwSet>();
+    set->nmem = nmem;
+    set->ndef = ndef;
     CoefficientFill coefficients;
 
     const double* X = xxl().data();
@@ -164,22 +168,36 @@ void read_section(int nset, frame::Reader& in) {
         lattice.nqb0 = nodes.nqb0;
         lattice.q_index = make_cell_index(lattice.qql.data(), nq);
         // all combinations at once, as initialisemstwpdf gives them one at a time
-        Cell* cells = store->cells.grow(cells_per_member);
+        Cell* cells = set->cells.grow(cells_per_member);
         coefficients.fill(X, lattice, cells);
         try {
-            store->members.push_back(p);
-            store->lattices.push_back(lattice);
+            set->members.push_back(p);
+            set->lattices.push_back(lattice);
         } catch (const std::bad_alloc&) {
             frame::allocation_failed();
         }
     }
-    slot_stores.put(nset, std::move(store));
-    NAME.nmem[nset - 1] = nmem;
-    NAME.ndef[nset - 1] = ndef;
+    try {
+        set->alphas.resize(static_cast<std::size_t>(nmem) + 1);
+    } catch (const std::bad_alloc&) {
+        frame::allocation_failed();
+    }
+    return set;
+}
+
+// The new set replaces the slot's old one, and NAME takes its counts.
+void attach_set(std::int32_t nset, std::shared_ptr<const core::SetData> data) {
+    auto set = std::static_pointer_cast<const MstwSet>(std::move(data));
+    const std::size_t s = frame::slot_index(nset, "mstwread");
+    NAME.nmem[s] = set->nmem;
+    NAME.ndef[s] = set->ndef;
+    slot_stores.put(nset, std::move(set));
 }
 
 }  // namespace kelvor::mstw
 
 extern "C" void mstwread(int32_t* nset) {
-    kelvor::mstw::read_section(*nset, kelvor::frame::channel());
+    using namespace kelvor::mstw;
+    kelvor::frame::slot_index(*nset, "mstwread");
+    attach_set(*nset, open_set(kelvor::core::slot_source(*nset)));
 }
