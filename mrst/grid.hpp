@@ -117,30 +117,54 @@ constexpr std::size_t member_cells = std::size_t{nx - 1} * (nq - 1);
 // sets add the photon.
 enum Light : int { upv, dnv, glu, usea, str, dsea, photon };
 
-// A set of the family as read: the coefficients of members 0..nmem,
-// member-major. Each cell of the main lattice holds its N densities, then
-// charm and bottom where their sub-lattices cover it (sub-lattice cell (i, j)
-// in main cell (i, j + 2) for charm, (i, j + 11) for bottom; zero below).
-template <int N>
-struct Store : mrst::SetOfFamily {
-    static constexpr int columns = N + 2;
-    static constexpr int charm = N, bottom = N + 1;  // their columns
-    frame::PageArray<mrst::Cell<columns>> cells;
-
-    const mrst::Cell<columns>* of(int m) const { return cells.data() + member_cells * static_cast<std::size_t>(m); }
-    std::size_t bytes() const { return cells.bytes(); }
-};
-
 using frame::fatal;
 using mrst::Rows;
 
+// A set of the family as read: the lines of members 0..nmem, and their
+// cells, member-major, each member's computed on its first use. Each cell of
+// the main lattice holds its N densities, then charm and bottom where their
+// sub-lattices cover it (sub-lattice cell (i, j) in main cell (i, j + 2) for
+// charm, (i, j + 11) for bottom; zero below).
+//
+// A member's lines are 48 x 37 of N + 2 fields (u valence, d valence, gluon,
+// ubar, charm, bottom, strange, dbar, then the photon of the MRST QED sets);
+// x node 49 (x = 1) is zero and not in the file.
+template <int N>
+struct Store : mrst::MemberCells<N + 2> {
+    static constexpr int columns = N + 2;
+    static constexpr int charm = N, bottom = N + 1;  // their columns
+    static constexpr int fields = N + 2;
+    static constexpr std::size_t lines_per_member = std::size_t{nx - 1} * nq;
+
+    Store() {
+        this->cells_per_member = member_cells;
+        this->values_per_member = lines_per_member * fields;
+    }
+
+private:
+    void fill(const double* lines, mrst::Cell<columns>* cells) const override {
+        // where each field of a line goes on the main lattice (-1: a sub-lattice)
+        constexpr int main_density[9] = {upv, dnv, glu, usea, -1, -1, str, dsea, photon};
+        constexpr int charm_field = 4, bottom_field = 5;
+        mrst::BuildRows<N>& work = mrst::build_rows<N>(this->id, nx, nq, nqc, nqb);
+        Rows<N>& main = *work.main;
+        Rows<1>& charm_rows = *work.charm;
+        Rows<1>& bottom_rows = *work.bottom;
+        // the first node of each sub-lattice carries the values read at its
+        // main node, moved to the start value
+        mrst::rows_from_lines(lines, fields, main_density, charm_field, bottom_field, charm_offset, bottom_offset, main,
+                              charm_rows, bottom_rows);
+        mrst::fill_cells<N>(main_axes(), mrst::no_thresholds, main.rows, cells, 0, nq - 1, 0);
+        mrst::fill_cells<1>(charm_axes(), mrst::no_thresholds, charm_rows.rows, cells, charm, nq - 1, charm_offset);
+        mrst::fill_cells<1>(bottom_axes(), mrst::no_thresholds, bottom_rows.rows, cells, bottom, nq - 1,
+                            bottom_offset);
+    }
+};
+
 // The section after "nmem ndef": members 0..nmem, each 48 x 37 lines of N + 2
-// fields 10 wide in fixed point with 5 digits after the point (u valence,
-// d valence, gluon, ubar, charm, bottom, strange, dbar, then the photon of
-// the MRST QED sets); x node 49 (x = 1) is zero and not in the file. A member's
-// cells are computed as soon as it is read, and the store grows member by
-// member, never ahead of what the file holds. `routine` names the read in
-// the refusal of a member count that does not fit.
+// fields 10 wide in fixed point with 5 digits after the point, kept as read.
+// `routine` names the read in the refusal of a member count that does not
+// fit.
 template <int N>
 std::shared_ptr<const core::SetData> open_section(const core::SetSource& source, const char* routine) {
     frame::Reader& in = source.reader;
@@ -152,27 +176,10 @@ std::shared_ptr<const core::SetData> open_section(const core::SetSource& source,
               ", but a set of this family holds members 0..30 only");
     store->header = source.header;
 
-    constexpr int fields = N + 2;
-    // where each field of a line goes on the main lattice (-1: a sub-lattice)
-    constexpr int main_density[9] = {upv, dnv, glu, usea, -1, -1, str, dsea, photon};
-    constexpr int charm_field = 4, bottom_field = 5;
-    const frame::Layout layout = frame::Layout::repeat(fields, {frame::Field::Kind::Real, 10, 5});
-
-    Rows<N> main(nx, nq);
-    Rows<1> charm(nx, nqc), bottom(nx, nqb);
-    double line[fields];
-    for (int m = 0; m <= nmem; ++m) {
-        // the first node of each sub-lattice carries the values read at its
-        // main node, moved to the start value
-        mrst::read_member(in, layout, fields, main_density, charm_field, bottom_field, charm_offset, bottom_offset,
-                          main, charm, bottom, line);
-        auto* cells = store->cells.grow(member_cells);
-        mrst::fill_cells<N>(main_axes(), mrst::no_thresholds, main.rows, cells, 0, nq - 1, 0);
-        mrst::fill_cells<1>(charm_axes(), mrst::no_thresholds, charm.rows, cells, Store<N>::charm, nq - 1,
-                            charm_offset);
-        mrst::fill_cells<1>(bottom_axes(), mrst::no_thresholds, bottom.rows, cells, Store<N>::bottom, nq - 1,
-                            bottom_offset);
-    }
+    const frame::Layout layout = frame::Layout::repeat(Store<N>::fields, {frame::Field::Kind::Real, 10, 5});
+    for (int m = 0; m <= nmem; ++m)
+        mrst::read_lines(in, layout, Store<N>::fields, Store<N>::lines_per_member, store->next_member_lines());
+    store->reserve_cells(static_cast<std::size_t>(nmem) + 1);
     return store;
 }
 
@@ -210,8 +217,8 @@ const Store<N>& checked(const core::SetData& data, int m, const char* routine, c
     return store;
 }
 
-// The selection of a member: checked against the slot's set before it is
-// recorded.
+// The selection of a member: checked against the slot's set and its cells
+// computed before it is recorded.
 template <class Stores>
 void select(const Stores& stores, std::int32_t* mem, const char* routine, const char* family) {
     std::int32_t iset = 0;
@@ -222,6 +229,7 @@ void select(const Stores& stores, std::int32_t* mem, const char* routine, const 
     if (*mem < 0 || *mem > store->nmem)
         fatal(std::string(routine) + ": member " + std::to_string(*mem) + " is outside 0.." +
               std::to_string(store->nmem) + " of the " + family + " set in slot " + std::to_string(iset));
+    store->of(*mem);  // the member's cells, on its first selection
     setnmem(&iset, mem);
 }
 

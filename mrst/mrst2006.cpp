@@ -1,6 +1,7 @@
-// MRST2006 grid backend: every member's densities turned into bicubic cells
-// at read, interpolated inside the lattice and continued beyond its lower x
-// and upper Q^2 edges at evolve. A slot holds its set.
+// MRST2006 grid backend: every member's densities kept as read and turned
+// into bicubic cells on the member's first use, interpolated inside the
+// lattice and continued beyond its lower x and upper Q^2 edges at evolve. A
+// slot holds its set.
 #include "mrst/mrst2006.hpp"
 
 #include <algorithm>
@@ -57,8 +58,7 @@ namespace {
 
 // One line per node: nine fields 13 wide, scientific with 5 digits after the
 // point: u valence, d valence, gluon, ubar, charm, bottom, strange, dbar, sbar.
-const frame::Layout line_layout = frame::Layout::scientific(9, 13, 5);
-constexpr int fields = 9;
+const frame::Layout line_layout = frame::Layout::scientific(fields, 13, 5);
 
 frame::SlotStores<const Store> stores;
 
@@ -84,27 +84,16 @@ constexpr int main_density[fields] = {upv, dnv, glu, usea, -1, -1, str, dsea, sb
 constexpr int charm_field = 4, bottom_field = 5;
 
 // The set of the section: its counts, then 31 members of 63 x 48 lines each
-// (node 64, x = 1, is zero and not in the file); each member's cells as soon
-// as it is read.
+// (node 64, x = 1, is zero and not in the file), kept as read.
 std::shared_ptr<const core::SetData> open_set(const core::SetSource& source) {
     frame::Reader& in = source.reader;
     auto store = std::make_shared<Store>();
     in.free_items(store->nmem_read, store->ndef);
     store->nmem = std::min(store->nmem_read, np);
     store->header = source.header;
-    Rows<light> main(nx, nq);
-    Rows<1> charm(nx, nqc), bottom(nx, nqb);
-    double line[fields];
-    for (int m = 0; m < members; ++m) {
-        mrst::read_member(in, line_layout, fields, main_density, charm_field, bottom_field, charm_index,
-                          bottom_index, main, charm, bottom, line);
-        mrst::Cell<columns>* cells = store->cells.grow(member_cells);
-        mrst::fill_cells<light>(main_axes(), {charm_index, bottom_index}, main.rows, cells, upv, nq - 1, 0);
-        mrst::fill_cells<1>(charm_axes(), {0, bottom_index - charm_index}, charm.rows, cells, chm, nq - 1,
-                            charm_index);
-        mrst::fill_cells<1>(bottom_axes(), {charm_index - bottom_index, 0}, bottom.rows, cells, bot, nq - 1,
-                            bottom_index);
-    }
+    for (int m = 0; m < members; ++m)
+        mrst::read_lines(in, line_layout, fields, lines_per_member, store->next_member_lines());
+    store->reserve_cells(members);
     return store;
 }
 
@@ -260,6 +249,20 @@ mrst::LiteralTable literal(int32_t* m, int32_t* np_, int32_t* nx_, int32_t* nq_,
 }  // namespace
 
 
+// A member's cells from its lines.
+void Store::fill(const double* lines, mrst::Cell<columns>* cells) const {
+    mrst::BuildRows<light>& work = mrst::build_rows<light>(id, nx, nq, nqc, nqb);
+    Rows<light>& main = *work.main;
+    Rows<1>& charm = *work.charm;
+    Rows<1>& bottom = *work.bottom;
+    mrst::rows_from_lines(lines, fields, main_density, charm_field, bottom_field, charm_index, bottom_index, main,
+                          charm, bottom);
+    mrst::fill_cells<light>(main_axes(), {charm_index, bottom_index}, main.rows, cells, upv, nq - 1, 0);
+    mrst::fill_cells<1>(charm_axes(), {0, bottom_index - charm_index}, charm.rows, cells, chm, nq - 1, charm_index);
+    mrst::fill_cells<1>(bottom_axes(), {charm_index - bottom_index, 0}, bottom.rows, cells, bot, nq - 1,
+                        bottom_index);
+}
+
 const Store* slot_store(int nset) { return stores.get(nset); }
 
 }  // namespace kelvor::mrst2006
@@ -286,6 +289,7 @@ void mrst2006pdf(int32_t* mem) {
     if (*mem < 0 || *mem > np)
         fatal("mrst2006pdf: member " + std::to_string(*mem) + " is outside 0..30 of the MRST2006 set in slot " +
               std::to_string(iset));
+    stores.get(iset)->of(*mem);  // the member's cells, on its first selection
     setnmem(&iset, mem);
 }
 

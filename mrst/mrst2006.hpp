@@ -74,14 +74,22 @@ constexpr int columns = 9;
 // bottom; zero below).
 constexpr std::size_t member_cells = std::size_t{nx - 1} * (nq - 1);
 
-// A set as read: the coefficients of its 31 members, member-major. nmem is
-// the file's count up to 30 (members 0..30 are held whatever it says).
-struct Store : mrst::SetOfFamily {
-    frame::PageArray<mrst::Cell<columns>> cells;
+// A set as read: the lines of its 31 members (63 x 48 of nine fields each),
+// and their cells, member-major, each member's computed on its first use.
+// nmem is the file's count up to 30 (members 0..30 are held whatever it says).
+constexpr int fields = 9;
+constexpr std::size_t lines_per_member = std::size_t{nx - 1} * nq;
+
+struct Store : mrst::MemberCells<columns> {
     std::int32_t nmem_read = 0;  // the file's count, for NAME
 
-    const mrst::Cell<columns>* of(int m) const { return cells.data() + member_cells * static_cast<std::size_t>(m); }
-    std::size_t bytes() const { return cells.bytes(); }
+    Store() {
+        cells_per_member = member_cells;
+        values_per_member = lines_per_member * fields;
+    }
+
+private:
+    void fill(const double* lines, mrst::Cell<columns>* cells) const override;
 };
 
 // The store of slot nset, nullptr while the slot holds no MRST2006 set.

@@ -1,5 +1,6 @@
-// mstwinit and mstwpdf: selecting a member publishes its masses and its
-// alpha_s preparation, made once per member of the set on its first use.
+// mstwinit and mstwpdf: selecting a member computes its coefficients and
+// prepares its alpha_s (each once per member of the set, on its first use),
+// and publishes its masses.
 #include "frame/message.hpp"
 #include "frame/stop.hpp"
 #include "kelvor/kelvor.h"
@@ -45,8 +46,10 @@ extern "C" void mstwpdf(int32_t* mem) {
         kelvor::frame::message().text("Error in MSTWpdf: no member").integer(*mem).text(" in slot").integer(iset).emit();
         kelvor::frame::stop();
     }
-    // The preparation may stop; the member is the slot's only once it is done.
-    // The state blocks then hold the member's preparation.
+    // The member's cells and alpha_s preparation, made on its first use; a
+    // preparation may stop, and the member is the slot's only once both are
+    // done. The state blocks then hold the member's preparation.
+    set->member_cells(*mem);
     const MemberAlphas& prepared = member_alphas(*set, *mem);
     restore_alphas_state(prepared.state);
     const MemberParameters& p = set->members[static_cast<std::size_t>(*mem)];

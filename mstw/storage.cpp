@@ -28,7 +28,8 @@ const std::array<double, nx>& xxl() {
 
 std::size_t MstwSet::bytes() const {
     return sizeof(MstwSet) + members.capacity() * sizeof(MemberParameters) +
-           lattices.capacity() * sizeof(MemberLattice) + cells.bytes();
+           lattices.capacity() * sizeof(MemberLattice) + grid.bytes() +
+           grid_start.capacity() * sizeof(std::size_t) + cells.bytes();
 }
 
 frame::SlotStores<const MstwSet> slot_stores;

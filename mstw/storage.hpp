@@ -109,19 +109,36 @@ struct MemberAlphas {
 constexpr std::size_t cache_line = 64;
 static_assert(sizeof(Cell) % cache_line == 0);
 
-// One set as read: members 0..nmem (SetData::nmem).
+// One set as read: members 0..nmem (SetData::nmem). Each member's grid lines
+// are kept as read; its coefficients are computed on the member's first use
+// (selection, or evaluation through a handle), once per set.
+struct CellsBuilt {};
 struct MstwSet : core::SetData {
     std::vector<MemberParameters> members;    // 0..nmem
     std::vector<MemberLattice> lattices;      // 0..nmem
-    frame::PageArray<Cell> cells;             // member-major, then x cell, then Q^2 cell
+    // member m's 63 x 48 grid lines (x node outer), of line_values(m) values
+    // each, from grid_start[m] on
+    frame::PageArray<double> grid;
+    std::vector<std::size_t> grid_start;
+    // member-major, then x cell, then Q^2 cell: address space for every
+    // member, whose pages take memory once the member's cells are written
+    mutable frame::PageArray<Cell> cells;
+    frame::MemberState<CellsBuilt> coefficients;
     // each member's alpha_s preparation, made on its first use
     frame::MemberState<MemberAlphas> alphas;
 
+    // The member's cells, computed if they are not yet.
     const Cell* member_cells(int member) const {
+        if (coefficients.built(static_cast<std::size_t>(member)) == nullptr) build_cells(member);
         return cells.data() + static_cast<std::size_t>(member) * cells_per_member;
     }
-    std::size_t bytes() const;  // what the set holds
+    void build_cells(int member) const;  // read.cpp
+    std::size_t bytes() const;  // what the set holds, every member's cells counted
 };
+
+// Every member's cells at once: what a caller who wants all members up front
+// asks for (the memory and load time of a set whose cells are all computed).
+void prepare_all_members(const MstwSet& set);
 
 // What a slot holds: its set (the name the tests and benches know).
 using SlotStore = MstwSet;
