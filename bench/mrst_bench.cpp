@@ -1,13 +1,16 @@
 // MRST family: ns per evolve call of each backend at random points inside its
 // lattice, beside GSL's 2-D bicubic evaluating the same densities on the same
 // lattices at the same points (when built with mrst_bench.cmake); load time
-// and MB/s of a 31-member set of each family; the memory one loaded slot holds.
+// and MB/s of a 31-member set of each family, also with every member's cells
+// asked for up front; the memory one loaded slot holds; a member's first
+// selection.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,14 +43,31 @@ const std::string& set_path(const std::string& family) {
     return written.back().second;
 }
 
-std::size_t store_bytes(const std::string& family, int nset) {
-    if (family == "mrst2006") return m6::slot_store(nset) ? m6::slot_store(nset)->bytes() : 0;
-    if (family == "mrst") return g::mrst_store(nset) ? g::mrst_store(nset)->bytes() : 0;
-    return g::mrstqed_store(nset) ? g::mrstqed_store(nset)->bytes() : 0;
+// The set in slot nset, as the family's cells (nullptr: none).
+template <class Fn>
+auto with_store(const std::string& family, int nset, Fn&& fn) {
+    if (family == "mrst2006") return fn(m6::slot_store(nset));
+    if (family == "mrst") return fn(g::mrst_store(nset));
+    return fn(g::mrstqed_store(nset));
 }
 
-// The resident memory a first load into an empty slot adds, and the
-// coefficient bytes the slot's store then holds.
+// The coefficient bytes of every member, computed or not.
+std::size_t store_bytes(const std::string& family, int nset) {
+    return with_store(family, nset, [](const auto* s) { return s ? s->bytes() : std::size_t{0}; });
+}
+std::size_t line_bytes(const std::string& family, int nset) {
+    return with_store(family, nset, [](const auto* s) { return s ? s->lines.bytes() : std::size_t{0}; });
+}
+void prepare_all(const std::string& family, int nset) {
+    with_store(family, nset, [](const auto* s) {
+        s->prepare_all();
+        return 0;
+    });
+}
+
+// The resident memory a first load into an empty slot adds (member 0
+// selected, so its cells are computed), and the coefficient bytes of every
+// member of the slot's set.
 struct FirstLoad {
     double resident = 0, coefficients = 0, before = 0;
 };
@@ -77,8 +97,8 @@ const Loads& ensure_loaded(int nset = 1) {
     return loads;
 }
 
-// What one loaded slot holds beside the coefficient bytes of its store; an
-// unloaded slot holds nothing.
+// What one loaded slot holds (member 0's cells computed) against the
+// coefficient bytes of all its members; an unloaded slot holds nothing.
 void BM_memory_of_a_loaded_slot(benchmark::State& state) {
     const Loads& l = ensure_loaded();
     for (auto _ : state) benchmark::DoNotOptimize(l);
@@ -198,15 +218,52 @@ BENCHMARK(BM_gsl_bicubic_mrst);
 BENCHMARK(BM_gsl_bicubic_mrstqed);
 #endif
 
-// Loading the 31-member set into slot 2 (time and MB/s wall-clock).
+// Loading the 31-member set into slot 2 (time and MB/s wall-clock; member 0's
+// cells are computed by the load's selection).
 void load_bench(benchmark::State& state, const std::string& family) {
     ensure_loaded();
     kb::load_over(state, 2, set_path(family));
     state.counters["coefficient_MB"] = double(store_bytes(family, 2)) / 1e6;
+    state.counters["lines_MB"] = double(line_bytes(family, 2)) / 1e6;
 }
 void BM_mrst2006read_31_members(benchmark::State& state) { load_bench(state, "mrst2006"); }
 void BM_mrstread_31_members(benchmark::State& state) { load_bench(state, "mrst"); }
 void BM_mrstqedread_31_members(benchmark::State& state) { load_bench(state, "mrstqed"); }
+
+// The same load asking for every member's cells up front.
+void prepare_all_bench(benchmark::State& state, const std::string& family) {
+    ensure_loaded();
+    const auto bytes = std::filesystem::file_size(set_path(family));
+    for (auto _ : state) {
+        kb::load(2, set_path(family));
+        prepare_all(family, 2);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+void BM_mrst2006read_prepare_all(benchmark::State& state) { prepare_all_bench(state, "mrst2006"); }
+void BM_mrstread_prepare_all(benchmark::State& state) { prepare_all_bench(state, "mrst"); }
+void BM_mrstqedread_prepare_all(benchmark::State& state) { prepare_all_bench(state, "mrstqed"); }
+
+// A member's first selection (its cells): each iteration selects a member
+// the set loaded into slot 2 has not had selected yet; the set is loaded
+// again, untimed, when all have been.
+void first_selection_bench(benchmark::State& state, const std::string& family) {
+    ensure_loaded();
+    std::int32_t next = 31;
+    for (auto _ : state) {
+        if (next > 30) {
+            state.PauseTiming();
+            kb::load(2, set_path(family));
+            next = 1;
+            state.ResumeTiming();
+        }
+        std::int32_t n = 2, member = next++;
+        initpdfm(&n, &member);
+    }
+}
+void BM_mrst2006pdf_first_selection(benchmark::State& state) { first_selection_bench(state, "mrst2006"); }
+void BM_mrstpdf_first_selection(benchmark::State& state) { first_selection_bench(state, "mrst"); }
+void BM_mrstqedpdf_first_selection(benchmark::State& state) { first_selection_bench(state, "mrstqed"); }
 
 }  // namespace
 
@@ -216,3 +273,9 @@ BENCHMARK(BM_mrstqedevolve);
 BENCHMARK(BM_mrst2006read_31_members)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_mrstread_31_members)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_mrstqedread_31_members)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_mrst2006read_prepare_all)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_mrstread_prepare_all)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_mrstqedread_prepare_all)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_mrst2006pdf_first_selection)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+BENCHMARK(BM_mrstpdf_first_selection)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+BENCHMARK(BM_mrstqedpdf_first_selection)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();

@@ -1,19 +1,22 @@
 // MSTW backend: ns per evolve call at random points inside the lattice and
 // below Q^2 = 1, beside GSL's 2-D bicubic over the same 12 combinations (when
-// built with mstw_bench.cmake); load time and MB/s of a 41-member set; memory
-// held by one loaded slot.
+// built with mstw_bench.cmake); load time and MB/s of a 41-member set, with
+// its resident memory once member 0 is evaluated, and with every member's
+// cells asked for up front; the cost of a member's first selection.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/support.hpp"
 #include "kelvor/kelvor.h"
 #include "kelvor/mstw.h"
+#include "kelvor/set.h"
 #include "mstw/q2_nodes.hpp"
 #include "mstw/storage.hpp"
 
@@ -116,16 +119,78 @@ void BM_gsl_bicubic_12_inside(benchmark::State& state) {
 BENCHMARK(BM_gsl_bicubic_12_inside);
 #endif
 
-// Loading the 41-member set into slot 2; the counters give its size and the
-// memory the slot holds (the resident growth is measured on the first load,
-// into an empty slot). The time and MB/s are wall-clock, the CPU time that of
-// the whole process.
+// Loading the 41-member set into slot 2 (member 0 selected, so its cells are
+// computed). Counters: the resident growth of a first load into an empty slot
+// with member 0 then evaluated, the same for a set opened through a handle,
+// and the set's grid as kept. The time and MB/s are wall-clock, the CPU time
+// that of the whole process.
 void BM_mstwread_41_members(benchmark::State& state) {
-    static const long resident_growth = kb::resident_growth_of_load(3, set_path());
+    static const long resident_growth = [] {
+        const long before = kb::resident_bytes();
+        kb::load(3, set_path());
+        double x = 0.1, Q = 10, f[13], photon;
+        std::int32_t n = 3;
+        evolvepdfphotonm(&n, &x, &Q, f, &photon);
+        return kb::resident_bytes() - before;
+    }();
+    static const long handle_growth = [] {
+        const long before = kb::resident_bytes();
+        kelvor_set* set = kelvor_open(set_path().c_str());
+        double f[13];
+        if (set == nullptr || kelvor_xfx(set, 0, 0.1, 10.0, f) != 0) std::abort();
+        const long growth = kb::resident_bytes() - before;
+        kelvor_close(set);
+        return growth;
+    }();
     kb::load_over(state, 2, set_path());
-    state.counters["slot_bytes"] = double(m::slot_store(2)->bytes());
-    state.counters["target_bytes"] = 12.0 * 41 * 63 * 47 * 16 * 8;
-    state.counters["resident_growth_first_load"] = double(resident_growth);
+    state.counters["grid_MB"] = double(m::slot_store(2)->grid.bytes()) / 1e6;
+    state.counters["resident_MB_load_member0"] = double(resident_growth) / 1e6;
+    state.counters["resident_MB_handle_member0"] = double(handle_growth) / 1e6;
+}
+
+// The same load asking for every member's cells up front (an uncertainty loop
+// over all members): the memory and time of a load that computes them all.
+void BM_mstwread_41_members_prepare_all(benchmark::State& state) {
+    static const long resident_growth = [] {
+        const long before = kb::resident_bytes();
+        kb::load(1, set_path());
+        m::prepare_all_members(*m::slot_store(1));
+        return kb::resident_bytes() - before;
+    }();
+    const auto bytes = std::filesystem::file_size(set_path());
+    for (auto _ : state) {
+        kb::load(2, set_path());
+        m::prepare_all_members(*m::slot_store(2));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["resident_MB_first_load"] = double(resident_growth) / 1e6;
+    state.counters["target_MB"] = 12.0 * 41 * 63 * 47 * 16 * 8 / 1e6;
+    kb::load(1, set_path());  // slot 1 as the evolve benchmarks hold it
+}
+
+// A member's first selection: its cells and alpha_s preparation. Each
+// iteration selects a member the loaded set has not had selected yet; the set
+// is loaded again, untimed, when all have been.
+void BM_mstwpdf_first_selection(benchmark::State& state) {
+    std::int32_t next = members + 1;
+    for (auto _ : state) {
+        if (next > members) {
+            state.PauseTiming();
+            kb::load(2, set_path());
+            next = 1;
+            state.ResumeTiming();
+        }
+        std::int32_t n = 2, member = next++;
+        initpdfm(&n, &member);
+    }
+}
+
+// Selecting a member whose cells and preparation were made before.
+void BM_mstwpdf_selection_again(benchmark::State& state) {
+    kb::load(2, set_path());
+    std::int32_t n = 2, member = 3;
+    initpdfm(&n, &member);
+    for (auto _ : state) initpdfm(&n, &member);
 }
 
 }  // namespace
@@ -138,3 +203,10 @@ BENCHMARK(BM_mstwread_41_members)
     ->Iterations(3)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
+BENCHMARK(BM_mstwread_41_members_prepare_all)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_mstwpdf_first_selection)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+BENCHMARK(BM_mstwpdf_selection_again)->Unit(benchmark::kMicrosecond);

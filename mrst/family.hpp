@@ -1,13 +1,23 @@
 // What the MRST backends write alike around the bicubic kernel: the work
-// tables of a read, their alpha_s entry and its descriptor operation.
+// tables of a read, their sets' common part, their alpha_s entry and its
+// descriptor operations.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <new>
 #include <span>
 #include <vector>
 
+#include "core/backend.hpp"
+#include "core/header_values.hpp"
+#include "core/set_header.hpp"
+#include "frame/caller_cache.hpp"
+#include "frame/fatal.hpp"
+#include "frame/member_state.hpp"
+#include "frame/page_array.hpp"
 #include "frame/reader.hpp"
 #include "frame/stop.hpp"
 #include "kelvor/kelvor.h"
@@ -37,26 +47,114 @@ struct Rows {
     double& at(int i, int j, int p) { return v[rows.row(i, j) + static_cast<std::size_t>(p)]; }
 };
 
-// The lines of one member into the node rows: x nodes 1..nx-1 (node nx, x = 1,
-// is zero and not in the file), Q^2 nodes 1..nq at each, one statement of
-// fields values a node. Field k goes to main-lattice density main_density[k]
-// (-1: a sub-lattice); the charm and bottom fields go to their sub-lattices
-// from the main node after charm_offset (bottom_offset) on, the first node
-// of each sub-lattice carrying the values read at its main node.
+// The work tables of a member's cells: one set per thread, kept while the
+// thread computes members of one set (rows never written stay zero).
 template <int N>
-void read_member(frame::Reader& in, const frame::Layout& layout, int fields, const int* main_density,
-                 int charm_field, int bottom_field, int charm_offset, int bottom_offset, Rows<N>& main,
-                 Rows<1>& charm, Rows<1>& bottom, double* line) {
+struct BuildRows {
+    std::unique_ptr<Rows<N>> main;
+    std::unique_ptr<Rows<1>> charm, bottom;
+};
+template <int N>
+BuildRows<N>& build_rows(std::uint64_t set_id, int nx, int nq, int nqc, int nqb) {
+    BuildRows<N>& w = frame::caller_cache<BuildRows<N>>(set_id);
+    if (!w.main) {
+        try {
+            w.main = std::make_unique<Rows<N>>(nx, nq);
+            w.charm = std::make_unique<Rows<1>>(nx, nqc);
+            w.bottom = std::make_unique<Rows<1>>(nx, nqb);
+        } catch (const std::bad_alloc&) {
+            frame::allocation_failed();
+        }
+    }
+    return w;
+}
+
+// The lines of a member as read: (nx - 1) x nq statements of `fields`
+// values each, one after the other into `lines`.
+inline void read_lines(frame::Reader& in, const frame::Layout& layout, std::size_t fields, std::size_t statements,
+                       double* lines) {
+    for (std::size_t k = 0; k < statements; ++k, lines += fields) in.fixed(layout, std::span<double>(lines, fields));
+}
+
+// The lines of one member into the node rows: x nodes 1..nx-1 (node nx, x = 1,
+// is zero and not in the file), Q^2 nodes 1..nq at each, one line of fields
+// values a node. Field k goes to main-lattice density main_density[k] (-1: a
+// sub-lattice); the charm and bottom fields go to their sub-lattices from the
+// main node after charm_offset (bottom_offset) on, the first node of each
+// sub-lattice carrying the values read at its main node.
+template <int N>
+void rows_from_lines(const double* line, int fields, const int* main_density, int charm_field, int bottom_field,
+                     int charm_offset, int bottom_offset, Rows<N>& main, Rows<1>& charm, Rows<1>& bottom) {
     const int nx = main.rows.nx, nq = main.rows.nq;
     for (int n = 1; n < nx; ++n)
-        for (int j = 1; j <= nq; ++j) {
-            in.fixed(layout, std::span<double>(line, static_cast<std::size_t>(fields)));
+        for (int j = 1; j <= nq; ++j, line += fields) {
             for (int k = 0; k < fields; ++k)
                 if (main_density[k] >= 0) main.at(n, j, main_density[k]) = line[k];
             if (j > charm_offset) charm.at(n, j - charm_offset, 0) = line[charm_field];
             if (j > bottom_offset) bottom.at(n, j - bottom_offset, 0) = line[bottom_field];
         }
 }
+
+// What every set of the family holds: the header it was read with, for its
+// alpha_s; each member's lines as read; and the members' cells (Columns
+// densities each), computed on a member's first use (selection, or
+// evaluation through a handle), once per set and safely from many threads.
+struct SetOfFamily : core::SetData {
+    core::SetHeader header;
+};
+
+struct CellsBuilt {};
+
+template <int Columns>
+struct MemberCells : SetOfFamily {
+    std::size_t cells_per_member = 0;
+    std::size_t values_per_member = 0;   // of its lines
+    frame::PageArray<double> lines;      // member after member, grown as read
+    // address space for every member's cells, whose pages take memory once
+    // the member's cells are written
+    mutable frame::PageArray<Cell<Columns>> cells;
+    frame::MemberState<CellsBuilt> coefficients;
+
+    // The cells of member m, computed if they are not yet.
+    [[gnu::always_inline]] const Cell<Columns>* of(int m) const {
+        const auto k = static_cast<std::size_t>(m);
+        if (coefficients.built(k) == nullptr) build(k);
+        return cells.data() + k * cells_per_member;
+    }
+    // Grows the lines by a member's, never ahead of what the file holds.
+    double* next_member_lines() { return lines.grow(values_per_member); }
+    // Once every member is read: room for the cells of all of them.
+    void reserve_cells(std::size_t members) {
+        if (cells_per_member != 0 && members > SIZE_MAX / sizeof(Cell<Columns>) / cells_per_member)
+            frame::allocation_failed();
+        cells.resize(members * cells_per_member);
+        try {
+            coefficients.resize(members);
+        } catch (const std::bad_alloc&) {
+            frame::allocation_failed();
+        }
+    }
+    // Every member's cells at once: what a caller who wants all members up
+    // front asks for (the memory and load time of a set whose cells are all
+    // computed).
+    void prepare_all() const {
+        for (std::size_t m = 0; m < coefficients.size(); ++m) of(static_cast<int>(m));
+    }
+    // The coefficient bytes of all members, computed or not.
+    std::size_t bytes() const { return cells.bytes(); }
+
+private:
+    [[gnu::noinline]] void build(std::size_t k) const {
+        coefficients.get(k, [&] {
+            fill(lines.data() + k * values_per_member, cells.data() + k * cells_per_member);
+            return CellsBuilt{};
+        });
+    }
+
+protected:
+    // The cells of one member from its lines.
+    virtual void fill(const double* member_lines, Cell<Columns>* member_cells) const = 0;
+};
 
 // The alpha_s entry of every MRST backend: the core's MRST alpha_s for the
 // current slot with at most nflav active flavours.
@@ -74,6 +172,23 @@ double alfa_five_flavours(double* Q) {
     double alfas = 0.0;
     entry(&nflav, &alfas, Q);
     return alfas;
+}
+
+// The descriptor's alphas: the same alpha_s from the set's header.
+inline double set_alphas(const core::SetData& set, std::int32_t, double Q) {
+    const auto running = core::header_running(static_cast<const SetOfFamily&>(set).header, 5);
+    return running ? core::run_alphas(*running, Q).alphas : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The descriptor's attach: the set becomes slot nset's in stores (of the
+// set's type Set) and NAME takes its counts.
+template <class Set, class Stores>
+void attach_to(Stores& stores, std::int32_t nset, std::shared_ptr<const core::SetData> data, const char* routine) {
+    auto set = std::static_pointer_cast<const Set>(std::move(data));
+    const std::size_t s = frame::slot_index(nset, routine);
+    NAME.nmem[s] = set->nmem;
+    NAME.ndef[s] = set->ndef;
+    stores.put(nset, std::move(set));
 }
 
 }  // namespace kelvor::mrst

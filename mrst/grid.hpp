@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/backend.hpp"
 #include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/page_array.hpp"
@@ -116,76 +117,74 @@ constexpr std::size_t member_cells = std::size_t{nx - 1} * (nq - 1);
 // sets add the photon.
 enum Light : int { upv, dnv, glu, usea, str, dsea, photon };
 
-// The coefficients of a slot's set, members 0..nmem, member-major. Each cell
-// of the main lattice holds its N densities, then charm and bottom where
-// their sub-lattices cover it (sub-lattice cell (i, j) in main cell
-// (i, j + 2) for charm, (i, j + 11) for bottom; zero below).
-template <int N>
-struct Store {
-    static constexpr int columns = N + 2;
-    static constexpr int charm = N, bottom = N + 1;  // their columns
-    std::int32_t nmem = -1;
-    frame::PageArray<mrst::Cell<columns>> cells;
-
-    const mrst::Cell<columns>* of(int m) const { return cells.data() + member_cells * static_cast<std::size_t>(m); }
-    std::size_t bytes() const { return cells.bytes(); }
-};
-
 using frame::fatal;
 using mrst::Rows;
 
-// The section after "nmem ndef": members 0..nmem, each 48 x 37 lines of N + 2
-// fields 10 wide in fixed point with 5 digits after the point (u valence,
-// d valence, gluon, ubar, charm, bottom, strange, dbar, then the photon of
-// the MRST QED sets); x node 49 (x = 1) is zero and not in the file. A member's
-// cells are computed as soon as it is read, and the store grows member by
-// member, never ahead of what the file holds. `routine` names the read in
-// the refusal of a member count that does not fit.
+// A set of the family as read: the lines of members 0..nmem, and their
+// cells, member-major, each member's computed on its first use. Each cell of
+// the main lattice holds its N densities, then charm and bottom where their
+// sub-lattices cover it (sub-lattice cell (i, j) in main cell (i, j + 2) for
+// charm, (i, j + 11) for bottom; zero below).
+//
+// A member's lines are 48 x 37 of N + 2 fields (u valence, d valence, gluon,
+// ubar, charm, bottom, strange, dbar, then the photon of the MRST QED sets);
+// x node 49 (x = 1) is zero and not in the file.
 template <int N>
-std::shared_ptr<Store<N>> read_section(frame::Reader& in, int nset, const char* routine) {
-    const std::size_t s = frame::slot_index(nset, routine);
-    in.free_items(NAME.nmem[s], NAME.ndef[s]);
-    const std::int32_t nmem = NAME.nmem[s];
+struct Store : mrst::MemberCells<N + 2> {
+    static constexpr int columns = N + 2;
+    static constexpr int charm = N, bottom = N + 1;  // their columns
+    static constexpr int fields = N + 2;
+    static constexpr std::size_t lines_per_member = std::size_t{nx - 1} * nq;
+
+    Store() {
+        this->cells_per_member = member_cells;
+        this->values_per_member = lines_per_member * fields;
+    }
+
+private:
+    void fill(const double* lines, mrst::Cell<columns>* cells) const override {
+        // where each field of a line goes on the main lattice (-1: a sub-lattice)
+        constexpr int main_density[9] = {upv, dnv, glu, usea, -1, -1, str, dsea, photon};
+        constexpr int charm_field = 4, bottom_field = 5;
+        mrst::BuildRows<N>& work = mrst::build_rows<N>(this->id, nx, nq, nqc, nqb);
+        Rows<N>& main = *work.main;
+        Rows<1>& charm_rows = *work.charm;
+        Rows<1>& bottom_rows = *work.bottom;
+        // the first node of each sub-lattice carries the values read at its
+        // main node, moved to the start value
+        mrst::rows_from_lines(lines, fields, main_density, charm_field, bottom_field, charm_offset, bottom_offset, main,
+                              charm_rows, bottom_rows);
+        mrst::fill_cells<N>(main_axes(), mrst::no_thresholds, main.rows, cells, 0, nq - 1, 0);
+        mrst::fill_cells<1>(charm_axes(), mrst::no_thresholds, charm_rows.rows, cells, charm, nq - 1, charm_offset);
+        mrst::fill_cells<1>(bottom_axes(), mrst::no_thresholds, bottom_rows.rows, cells, bottom, nq - 1,
+                            bottom_offset);
+    }
+};
+
+// The section after "nmem ndef": members 0..nmem, each 48 x 37 lines of N + 2
+// fields 10 wide in fixed point with 5 digits after the point, kept as read.
+// `routine` names the read in the refusal of a member count that does not
+// fit.
+template <int N>
+std::shared_ptr<const core::SetData> open_section(const core::SetSource& source, const char* routine) {
+    frame::Reader& in = source.reader;
+    auto store = std::make_shared<Store<N>>();
+    in.free_items(store->nmem, store->ndef);
+    const std::int32_t nmem = store->nmem;
     if (nmem < 0 || nmem > max_member)
         fatal(std::string(routine) + ": " + in.path() + ": nmem = " + std::to_string(nmem) +
               ", but a set of this family holds members 0..30 only");
+    store->header = source.header;
 
-    constexpr int fields = N + 2;
-    // where each field of a line goes on the main lattice (-1: a sub-lattice)
-    constexpr int main_density[9] = {upv, dnv, glu, usea, -1, -1, str, dsea, photon};
-    constexpr int charm_field = 4, bottom_field = 5;
-    const frame::Layout layout = frame::Layout::repeat(fields, {frame::Field::Kind::Real, 10, 5});
-
-    auto store = std::make_shared<Store<N>>();
-    store->nmem = nmem;
-    Rows<N> main(nx, nq);
-    Rows<1> charm(nx, nqc), bottom(nx, nqb);
-    double line[fields];
-    for (int m = 0; m <= nmem; ++m) {
-        // the first node of each sub-lattice carries the values read at its
-        // main node, moved to the start value
-        mrst::read_member(in, layout, fields, main_density, charm_field, bottom_field, charm_offset, bottom_offset,
-                          main, charm, bottom, line);
-        auto* cells = store->cells.grow(member_cells);
-        mrst::fill_cells<N>(main_axes(), mrst::no_thresholds, main.rows, cells, 0, nq - 1, 0);
-        mrst::fill_cells<1>(charm_axes(), mrst::no_thresholds, charm.rows, cells, Store<N>::charm, nq - 1,
-                            charm_offset);
-        mrst::fill_cells<1>(bottom_axes(), mrst::no_thresholds, bottom.rows, cells, Store<N>::bottom, nq - 1,
-                            bottom_offset);
-    }
+    const frame::Layout layout = frame::Layout::repeat(Store<N>::fields, {frame::Field::Kind::Real, 10, 5});
+    for (int m = 0; m <= nmem; ++m)
+        mrst::read_lines(in, layout, Store<N>::fields, Store<N>::lines_per_member, store->next_member_lines());
+    store->reserve_cells(static_cast<std::size_t>(nmem) + 1);
     return store;
 }
 
 // The store and member of the current call; none, or a member the set does
 // not hold, is a fatal stop naming the routine.
-// The read entry: the section into a new store, which replaces what the slot
-// held only once it is completely read.
-template <int N, class Stores>
-void read_into(Stores& stores, int nset, const char* routine) {
-    auto store = read_section<N>(frame::channel(), nset, routine);
-    stores.put(nset, std::move(store));
-}
-
 template <int N>
 struct Current {
     int iset;
@@ -207,8 +206,19 @@ Current<N> current(const Stores& stores, const char* routine, const char* family
     return {iset, imem, *store};
 }
 
-// The selection of a member: checked against the slot's set before it is
-// recorded.
+// The set form's member: a slot's may have been set without a selection
+// (initevolvepdf), and one outside the set stops as evolve does.
+template <int N>
+const Store<N>& checked(const core::SetData& data, int m, const char* routine, const char* family) {
+    const auto& store = static_cast<const Store<N>&>(data);
+    if (m < 0 || m > store.nmem)
+        fatal(std::string(routine) + ": member " + std::to_string(m) + " is outside 0.." +
+              std::to_string(store.nmem) + " of the " + family + " set");
+    return store;
+}
+
+// The selection of a member: checked against the slot's set and its cells
+// computed before it is recorded.
 template <class Stores>
 void select(const Stores& stores, std::int32_t* mem, const char* routine, const char* family) {
     std::int32_t iset = 0;
@@ -219,6 +229,7 @@ void select(const Stores& stores, std::int32_t* mem, const char* routine, const 
     if (*mem < 0 || *mem > store->nmem)
         fatal(std::string(routine) + ": member " + std::to_string(*mem) + " is outside 0.." +
               std::to_string(store->nmem) + " of the " + family + " set in slot " + std::to_string(iset));
+    store->of(*mem);  // the member's cells, on its first selection
     setnmem(&iset, mem);
 }
 
@@ -301,20 +312,26 @@ void assemble(const double* v, double* f) {
     f[12] = 0.0;
 }
 
-// The evolve entry up to the density array: the densities of the current
-// member at (x, Q) into v by the backend's evaluate(store, m, ln x, ln Q^2,
-// Q^2, v) (NaN for a NaN x or Q), then the density array f from them.
+// x*f of member m at (x, Q) into f by the backend's evaluate(store, m, ln x,
+// ln Q^2, Q^2, v) of the densities v (NaN for a NaN x or Q).
+template <int N, auto evaluate>
+[[gnu::always_inline]] inline void xfx_of(const Store<N>& store, int m, double x, double Q, double* f,
+                                          double (&v)[N + 2]) {
+    const double qsq = Q * Q;
+    const double lx = std::log(x), lq = std::log(qsq);
+    if (std::isnan(x) || std::isnan(qsq))
+        for (double& each : v) each = std::numeric_limits<double>::quiet_NaN();
+    else
+        evaluate(store, m, lx, lq, qsq, v);
+    assemble<N>(v, f);
+}
+
+// The evolve entry: the same for the current slot's member.
 template <int N, auto evaluate, class Stores>
 void evolve_entry(const Stores& stores, const char* routine, const char* family, double* x, double* Q, double* f,
                   double (&v)[N + 2]) {
-    const double qsq = *Q * *Q;
-    const double lx = std::log(*x), lq = std::log(qsq);
     const Current<N> c = current<N>(stores, routine, family);
-    if (std::isnan(*x) || std::isnan(qsq))
-        for (double& each : v) each = std::numeric_limits<double>::quiet_NaN();
-    else
-        evaluate(c.store, c.imem, lx, lq, qsq, v);
-    assemble<N>(v, f);
+    xfx_of<N, evaluate>(c.store, c.imem, *x, *Q, f, v);
 }
 
 }  // namespace kelvor::mrst::grid

@@ -1,8 +1,8 @@
 // MRST grid backend: six light densities, charm and bottom per member on the
 // 49 x 37 lattice in (ln x, ln Q^2), bicubic inside and continued beyond the
 // lower x and upper Q^2 edges; below Q^2 = 1.25 the light densities follow a
-// power law in Q^2 measured at the lattice's first Q^2 node. Each slot has
-// its own store.
+// power law in Q^2 measured at the lattice's first Q^2 node. A slot holds
+// its set.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -23,7 +23,7 @@ namespace {
 
 constexpr int light = 6;  // upv dnv glu usea str dsea
 
-frame::SlotStores<Store<light>> stores;
+frame::SlotStores<const Store<light>> stores;
 
 // ln 1.2625: Q^2 = 1.25 x 1.01, where the power law's exponent is measured.
 constexpr double lq_above_lowest = 0.2330938821673778;
@@ -55,6 +55,19 @@ void evaluate_point(const Store<light>& store, int m, double lx, double lq, doub
     }
 }
 
+std::shared_ptr<const core::SetData> open_set(const core::SetSource& source) {
+    return open_section<light>(source, "mrstread");
+}
+
+void attach_set(std::int32_t nset, std::shared_ptr<const core::SetData> set) {
+    mrst::attach_to<Store<light>>(stores, nset, std::move(set), "mrstread");
+}
+
+void xfx(const core::SetData& set, std::int32_t member, double x, double Q, double* f, double*) {
+    double v[Store<light>::columns];
+    xfx_of<light, evaluate_point>(checked<light>(set, member, "mrstevolve", "MRST"), member, x, Q, f, v);
+}
+
 }  // namespace
 
 const Store<6>* mrst_store(int nset) { return stores.get(nset); }
@@ -65,7 +78,8 @@ extern "C" {
 
 void mrstread(int32_t* nset) {
     using namespace kelvor::mrst::grid;
-    read_into<light>(stores, *nset, "mrstread");
+    kelvor::frame::slot_index(*nset, "mrstread");
+    attach_set(*nset, open_set(kelvor::core::slot_source(*nset)));
 }
 
 void mrstalfa(int32_t* nflav, double* alfas, double* Q) { kelvor::mrst::alfa_entry(nflav, alfas, Q); }
@@ -91,6 +105,10 @@ extern const Backend mrst_backend{.key = "mrst",
                                   .evolve = frame::evolve_of<mrstevolve>,
                                   .alfa = mrst::alfa_five_flavours<mrstalfa>,
                                   .set_aside = frame::set_aside_of<mrst::grid::stores>,
-                                  .put_back = frame::put_back_of<mrst::grid::stores>};
+                                  .put_back = frame::put_back_of<mrst::grid::stores>,
+                                  .open = mrst::grid::open_set,
+                                  .attach = mrst::grid::attach_set,
+                                  .xfx = mrst::grid::xfx,
+                                  .alphas = mrst::set_alphas};
 
 }  // namespace kelvor::core

@@ -1,8 +1,10 @@
-// MRST2006 grid backend: every member's densities turned into bicubic cells
-// at read, interpolated inside the lattice and continued beyond its lower x
-// and upper Q^2 edges at evolve. Each slot has its own store.
+// MRST2006 grid backend: every member's densities kept as read and turned
+// into bicubic cells on the member's first use, interpolated inside the
+// lattice and continued beyond its lower x and upper Q^2 edges at evolve. A
+// slot holds its set.
 #include "mrst/mrst2006.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -56,10 +58,9 @@ namespace {
 
 // One line per node: nine fields 13 wide, scientific with 5 digits after the
 // point: u valence, d valence, gluon, ubar, charm, bottom, strange, dbar, sbar.
-const frame::Layout line_layout = frame::Layout::scientific(9, 13, 5);
-constexpr int fields = 9;
+const frame::Layout line_layout = frame::Layout::scientific(fields, 13, 5);
 
-frame::SlotStores<Store> stores;
+frame::SlotStores<const Store> stores;
 
 using frame::fatal;
 using mrst::Rows;
@@ -82,24 +83,27 @@ mrst::Axes bottom_axes() {
 constexpr int main_density[fields] = {upv, dnv, glu, usea, -1, -1, str, dsea, sbar};
 constexpr int charm_field = 4, bottom_field = 5;
 
-// The set of the section: 31 members of 63 x 48 lines each (node 64, x = 1,
-// is zero and not in the file); each member's cells as soon as it is read.
-std::shared_ptr<Store> read_members(frame::Reader& in) {
+// The set of the section: its counts, then 31 members of 63 x 48 lines each
+// (node 64, x = 1, is zero and not in the file), kept as read.
+std::shared_ptr<const core::SetData> open_set(const core::SetSource& source) {
+    frame::Reader& in = source.reader;
     auto store = std::make_shared<Store>();
-    Rows<light> main(nx, nq);
-    Rows<1> charm(nx, nqc), bottom(nx, nqb);
-    double line[fields];
-    for (int m = 0; m < members; ++m) {
-        mrst::read_member(in, line_layout, fields, main_density, charm_field, bottom_field, charm_index,
-                          bottom_index, main, charm, bottom, line);
-        mrst::Cell<columns>* cells = store->cells.grow(member_cells);
-        mrst::fill_cells<light>(main_axes(), {charm_index, bottom_index}, main.rows, cells, upv, nq - 1, 0);
-        mrst::fill_cells<1>(charm_axes(), {0, bottom_index - charm_index}, charm.rows, cells, chm, nq - 1,
-                            charm_index);
-        mrst::fill_cells<1>(bottom_axes(), {charm_index - bottom_index, 0}, bottom.rows, cells, bot, nq - 1,
-                            bottom_index);
-    }
+    in.free_items(store->nmem_read, store->ndef);
+    store->nmem = std::min(store->nmem_read, np);
+    store->header = source.header;
+    for (int m = 0; m < members; ++m)
+        mrst::read_lines(in, line_layout, fields, lines_per_member, store->next_member_lines());
+    store->reserve_cells(members);
     return store;
+}
+
+// The set becomes slot nset's; NAME takes the file's counts.
+void attach_set(std::int32_t nset, std::shared_ptr<const core::SetData> data) {
+    auto set = std::static_pointer_cast<const Store>(std::move(data));
+    const std::size_t s = frame::slot_index(nset, "mrst2006read");
+    NAME.nmem[s] = set->nmem_read;
+    NAME.ndef[s] = set->ndef;
+    stores.put(nset, std::move(set));
 }
 
 // The store and member of the current call; none, or a member the set does
@@ -179,6 +183,56 @@ void densities_at(const Store& store, int m, bool extrapolate, double lx, double
     if (!with_bottom) v[bot] = 0.0;
 }
 
+// x*f of member m at (x, Q) into f[0..12].
+void xfx(const Store& store, int m, double x, double Q, double* f) {
+    double qsq = Q * Q;
+    // away from the cells between the nodes of a threshold pair
+    if (mc2_below < qsq && qsq < mc2) qsq = mc2_below;
+    if (mb2_below < qsq && qsq < mb2) qsq = mb2_below;
+    const double lx = std::log10(x), lq = std::log10(qsq);
+
+    double v[columns] = {};
+    if (std::isnan(x) || std::isnan(qsq)) {
+        for (double& each : v) each = std::numeric_limits<double>::quiet_NaN();
+    } else if (x <= 0 || x > 1 || qsq < 1) {
+        frame::message().text("Error in GetOnePDF: x,qsq = ").real(x).real(qsq).emit();
+    } else {
+        const bool extrapolate = x < 1e-6 || qsq > 1e9;
+        if (extrapolate)
+            frame::message()
+                .text("Warning in GetOnePDF, extrapolating: f = ")
+                .integer(0)
+                .text(", x = ")
+                .real(x)
+                .text(", q = ")
+                .real(Q)
+                .emit();
+        densities_at(store, m, extrapolate, lx, lq, qsq, v);
+    }
+
+    f[0] = 0.0;                   // tbar
+    f[1] = v[bot];                // bbar
+    f[2] = v[chm];                // cbar
+    f[3] = v[sbar];               // sbar
+    f[4] = v[usea];               // ubar
+    f[5] = v[dsea];               // dbar
+    f[6] = v[glu];                // g
+    f[7] = v[dnv] + v[dsea];      // d
+    f[8] = v[upv] + v[usea];      // u
+    f[9] = v[str];                // s
+    f[10] = v[chm];               // c
+    f[11] = v[bot];               // b
+    f[12] = 0.0;                  // t
+}
+
+// A slot's member may have been set without a selection (initevolvepdf): one
+// outside the set stops as evolve does.
+void set_xfx(const core::SetData& set, std::int32_t member, double x, double Q, double* f, double*) {
+    if (member < 0 || member > np)
+        fatal("mrst2006evolve: member " + std::to_string(member) + " is outside 0..30 of the MRST2006 set");
+    xfx(static_cast<const Store&>(set), member, x, Q, f);
+}
+
 void check_routine(const char* routine, int m, int np_, int nx_, int nq_) {
     if (np_ < 0 || m < 0 || m > np_)
         fatal(std::string(routine) + ": member " + std::to_string(m) + " is outside 0.." + std::to_string(np_));
@@ -195,6 +249,20 @@ mrst::LiteralTable literal(int32_t* m, int32_t* np_, int32_t* nx_, int32_t* nq_,
 }  // namespace
 
 
+// A member's cells from its lines.
+void Store::fill(const double* lines, mrst::Cell<columns>* cells) const {
+    mrst::BuildRows<light>& work = mrst::build_rows<light>(id, nx, nq, nqc, nqb);
+    Rows<light>& main = *work.main;
+    Rows<1>& charm = *work.charm;
+    Rows<1>& bottom = *work.bottom;
+    mrst::rows_from_lines(lines, fields, main_density, charm_field, bottom_field, charm_index, bottom_index, main,
+                          charm, bottom);
+    mrst::fill_cells<light>(main_axes(), {charm_index, bottom_index}, main.rows, cells, upv, nq - 1, 0);
+    mrst::fill_cells<1>(charm_axes(), {0, bottom_index - charm_index}, charm.rows, cells, chm, nq - 1, charm_index);
+    mrst::fill_cells<1>(bottom_axes(), {charm_index - bottom_index, 0}, bottom.rows, cells, bot, nq - 1,
+                        bottom_index);
+}
+
 const Store* slot_store(int nset) { return stores.get(nset); }
 
 }  // namespace kelvor::mrst2006
@@ -203,11 +271,9 @@ extern "C" {
 
 void mrst2006read(int32_t* nset) {
     using namespace kelvor::mrst2006;
-    kelvor::frame::Reader& in = kelvor::frame::channel();
-    const std::size_t s = kelvor::frame::slot_index(*nset, "mrst2006read");
-    in.free_items(NAME.nmem[s], NAME.ndef[s]);
+    kelvor::frame::slot_index(*nset, "mrst2006read");
     // only a completely read set replaces what the slot held
-    stores.put(*nset, read_members(in));
+    attach_set(*nset, open_set(kelvor::core::slot_source(*nset)));
 }
 
 void mrst2006alfa(int32_t* nflav, double* alfas, double* Q) { kelvor::mrst::alfa_entry(nflav, alfas, Q); }
@@ -223,50 +289,14 @@ void mrst2006pdf(int32_t* mem) {
     if (*mem < 0 || *mem > np)
         fatal("mrst2006pdf: member " + std::to_string(*mem) + " is outside 0..30 of the MRST2006 set in slot " +
               std::to_string(iset));
+    stores.get(iset)->of(*mem);  // the member's cells, on its first selection
     setnmem(&iset, mem);
 }
 
 void mrst2006evolve(double* x, double* Q, double* f) {
     using namespace kelvor::mrst2006;
-    double qsq = *Q * *Q;
-    // away from the cells between the nodes of a threshold pair
-    if (mc2_below < qsq && qsq < mc2) qsq = mc2_below;
-    if (mb2_below < qsq && qsq < mb2) qsq = mb2_below;
-    const double lx = std::log10(*x), lq = std::log10(qsq);
     const Current c = current("mrst2006evolve");
-
-    double v[columns] = {};
-    if (std::isnan(*x) || std::isnan(qsq)) {
-        for (double& each : v) each = std::numeric_limits<double>::quiet_NaN();
-    } else if (*x <= 0 || *x > 1 || qsq < 1) {
-        kelvor::frame::message().text("Error in GetOnePDF: x,qsq = ").real(*x).real(qsq).emit();
-    } else {
-        const bool extrapolate = *x < 1e-6 || qsq > 1e9;
-        if (extrapolate)
-            kelvor::frame::message()
-                .text("Warning in GetOnePDF, extrapolating: f = ")
-                .integer(0)
-                .text(", x = ")
-                .real(*x)
-                .text(", q = ")
-                .real(*Q)
-                .emit();
-        densities_at(c.store, c.imem, extrapolate, lx, lq, qsq, v);
-    }
-
-    f[0] = 0.0;                   // tbar
-    f[1] = v[bot];                // bbar
-    f[2] = v[chm];                // cbar
-    f[3] = v[sbar];               // sbar
-    f[4] = v[usea];               // ubar
-    f[5] = v[dsea];               // dbar
-    f[6] = v[glu];                // g
-    f[7] = v[dnv] + v[dsea];      // d
-    f[8] = v[upv] + v[usea];      // u
-    f[9] = v[str];                // s
-    f[10] = v[chm];               // c
-    f[11] = v[bot];               // b
-    f[12] = 0.0;                  // t
+    xfx(c.store, c.imem, *x, *Q, f);
 }
 
 void initialkelvor(int32_t* m, int32_t* np_, int32_t* nx_, int32_t* nq_, int32_t* nqc0, int32_t* nqb0,
@@ -309,6 +339,10 @@ extern const Backend mrst2006_backend{.key = "mrst2006",
                                       .evolve = frame::evolve_of<mrst2006evolve>,
                                       .alfa = mrst::alfa_five_flavours<mrst2006alfa>,
                                       .set_aside = frame::set_aside_of<mrst2006::stores>,
-                                      .put_back = frame::put_back_of<mrst2006::stores>};
+                                      .put_back = frame::put_back_of<mrst2006::stores>,
+                                      .open = mrst2006::open_set,
+                                      .attach = mrst2006::attach_set,
+                                      .xfx = mrst2006::set_xfx,
+                                      .alphas = mrst::set_alphas};
 
 }  // namespace kelvor::core

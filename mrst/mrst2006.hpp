@@ -1,4 +1,4 @@
-// The MRST2006 backend's lattice and per-slot store: 31 members of seven
+// The MRST2006 backend's lattice and set: 31 members of seven
 // densities on 64 x nodes by 48 Q^2 nodes in (log10 x, log10 Q^2), charm and
 // bottom on sub-lattices that start at their thresholds.
 #pragma once
@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "frame/page_array.hpp"
+#include "mrst/family.hpp"
 #include "mrst/bicubic.hpp"
 
 namespace kelvor::mrst2006 {
@@ -73,12 +74,22 @@ constexpr int columns = 9;
 // bottom; zero below).
 constexpr std::size_t member_cells = std::size_t{nx - 1} * (nq - 1);
 
-// The coefficients of a slot's set, member-major.
-struct Store {
-    frame::PageArray<mrst::Cell<columns>> cells;
+// A set as read: the lines of its 31 members (63 x 48 of nine fields each),
+// and their cells, member-major, each member's computed on its first use.
+// nmem is the file's count up to 30 (members 0..30 are held whatever it says).
+constexpr int fields = 9;
+constexpr std::size_t lines_per_member = std::size_t{nx - 1} * nq;
 
-    const mrst::Cell<columns>* of(int m) const { return cells.data() + member_cells * static_cast<std::size_t>(m); }
-    std::size_t bytes() const { return cells.bytes(); }
+struct Store : mrst::MemberCells<columns> {
+    std::int32_t nmem_read = 0;  // the file's count, for NAME
+
+    Store() {
+        cells_per_member = member_cells;
+        values_per_member = lines_per_member * fields;
+    }
+
+private:
+    void fill(const double* lines, mrst::Cell<columns>* cells) const override;
 };
 
 // The store of slot nset, nullptr while the slot holds no MRST2006 set.

@@ -1,6 +1,6 @@
 // MRST QED grid backend: the MRST lattice with a photon density beside the
 // eight partons; nothing below the first Q^2 node (every density and the
-// photon are zero there). Each slot has its own store.
+// photon are zero there). A slot holds its set.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -21,7 +21,7 @@ namespace {
 
 constexpr int light = 7;  // upv dnv glu usea str dsea photon
 
-frame::SlotStores<Store<light>> stores;
+frame::SlotStores<const Store<light>> stores;
 
 // Every density of member m at (ln x, ln Q^2); below the first Q^2 node the
 // lattice gives zero. Built for AVX2 as well as the baseline, chosen when the
@@ -30,6 +30,20 @@ frame::SlotStores<Store<light>> stores;
 __attribute__((target_clones("avx2", "default")))
 void evaluate_point(const Store<light>& store, int m, double lx, double lq, double qsq, double* v) {
     densities_at(store, m, lx, lq, qsq, v);
+}
+
+std::shared_ptr<const core::SetData> open_set(const core::SetSource& source) {
+    return open_section<light>(source, "mrstqedread");
+}
+
+void attach_set(std::int32_t nset, std::shared_ptr<const core::SetData> set) {
+    mrst::attach_to<Store<light>>(stores, nset, std::move(set), "mrstqedread");
+}
+
+void xfx(const core::SetData& set, std::int32_t member, double x, double Q, double* f, double* photon_out) {
+    double v[Store<light>::columns];
+    xfx_of<light, evaluate_point>(checked<light>(set, member, "mrstqedevolve", "MRST QED"), member, x, Q, f, v);
+    if (photon_out) *photon_out = v[photon];
 }
 
 }  // namespace
@@ -42,7 +56,8 @@ extern "C" {
 
 void mrstqedread(int32_t* nset) {
     using namespace kelvor::mrst::grid;
-    read_into<light>(stores, *nset, "mrstqedread");
+    kelvor::frame::slot_index(*nset, "mrstqedread");
+    attach_set(*nset, open_set(kelvor::core::slot_source(*nset)));
 }
 
 void mrstqedalfa(int32_t* nflav, double* alfas, double* Q) { kelvor::mrst::alfa_entry(nflav, alfas, Q); }
@@ -79,6 +94,10 @@ extern const Backend mrstqed_backend{.key = "mrstqed",
                                      .alfa = mrst::alfa_five_flavours<mrstqedalfa>,
                                      .has_photon = true,
                                      .set_aside = frame::set_aside_of<mrst::grid::stores>,
-                                     .put_back = frame::put_back_of<mrst::grid::stores>};
+                                     .put_back = frame::put_back_of<mrst::grid::stores>,
+                                     .open = mrst::grid::open_set,
+                                     .attach = mrst::grid::attach_set,
+                                     .xfx = mrst::grid::xfx,
+                                     .alphas = mrst::set_alphas};
 
 }  // namespace kelvor::core

@@ -16,12 +16,11 @@ struct MemberView {
 };
 
 // inline: every evolve call makes one
-inline MemberView member_view(const SlotStore& store, int member) {
+inline MemberView member_view(const MstwSet& set, int member) {
     static const double* const x_nodes = xxl().data();
     static const CellIndex* const x_nodes_index = &x_index();
-    const MemberLattice& lattice = store.lattices[member];
-    return {x_nodes, x_nodes_index, lattice.qql.data(), &lattice.q_index,
-            store.member_cells(member)};
+    const MemberLattice& lattice = set.lattices[static_cast<std::size_t>(member)];
+    return {x_nodes, x_nodes_index, lattice.qql.data(), &lattice.q_index, set.member_cells(member)};
 }
 
 // out[ip - 1] for ip = 1..12. Inside the lattice (cells 1..63 in x, 1..47 in

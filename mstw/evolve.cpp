@@ -1,4 +1,5 @@
-// mstwevolve: the thirteen densities and the photon of the current member.
+// The thirteen densities and the photon of a member: mstwevolve for the
+// slot's member, the descriptor's xfx for any set's.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -35,8 +36,8 @@ void below_q2_min(const MemberView& v, double lx, double qsq, double* res) {
 // f[0..12] for flavours -6..6 and the photon of the member at (x, Q). The
 // points below x = 1e-6 and above Q^2 = 1e9 are those that locate outside the
 // lattice, so evaluate_all chooses between interpolation and extrapolation.
-void evolve(const SlotStore& store, int member, double x, double Q, double* f, double* photon) {
-    const MemberParameters& p = store.members[member];
+void evolve(const MstwSet& set, int member, double x, double Q, double* f, double* photon) {
+    const MemberParameters& p = set.members[static_cast<std::size_t>(member)];
     double qsq = Q * Q;
     // a value inside a threshold pair is taken at its upper node
     const double mc2 = p.mCharm * p.mCharm, mb2 = p.mBottom * p.mBottom;
@@ -51,7 +52,7 @@ void evolve(const SlotStore& store, int member, double x, double Q, double* f, d
     if (std::isnan(x) || std::isnan(qsq)) {
         std::fill(res, res + np, std::numeric_limits<double>::quiet_NaN());
     } else {
-        const MemberView v = member_view(store, member);
+        const MemberView v = member_view(set, member);
         const double lx = std::log10(x);
         if (qsq < q2_min)
             below_q2_min(v, lx, qsq, res);
@@ -76,5 +77,5 @@ extern "C" void mstwevolve(double* x, double* Q, double* f, double* photon) {
     using namespace kelvor::mstw;
     const Current c = current("MSTWevolve");
     double unused_photon;
-    evolve(c.store, c.imem, *x, *Q, f, photon ? photon : &unused_photon);
+    evolve(c.set, c.imem, *x, *Q, f, photon ? photon : &unused_photon);
 }

@@ -1,12 +1,17 @@
-// mstwread: the set's section, every member 0..nmem: eleven header statements,
-// the member's Q^2 nodes, 63 x 48 grid lines, then its coefficients.
+// The set form of mstwread: the set's section, every member 0..nmem: eleven
+// header statements, the member's Q^2 nodes and 63 x 48 grid lines, kept as
+// read; a member's coefficients are computed on its first use.
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "core/backend.hpp"
+#include "frame/caller_cache.hpp"
+#include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/reader.hpp"
 #include "frame/stop.hpp"
@@ -81,23 +86,24 @@ LineLayout line_layout(const MemberParameters& p) {
     return {9, {0, 1, 2, 3, 4, 5, 6, 7, 8}};
 }
 
-// The grid values of every node, all zero at x = 1.
-void read_grid(frame::Reader& in, const MemberParameters& p, MemberGrid& grid) {
+constexpr std::size_t lines_per_member = std::size_t{nx - 1} * nq;
+
+// The member's grid lines as they stand, x node outer (x = 1 is not in the
+// file), into the set's grid; returns where they start.
+std::size_t read_grid(frame::Reader& in, const MemberParameters& p, MstwSet& set) {
     const LineLayout layout = line_layout(p);
+    const auto count = static_cast<std::size_t>(layout.count);
     const frame::Layout fields = frame::Layout::scientific_one_digit(layout.count, 12, 5);
-    double line[np];
-    for (int n = 1; n <= nx; ++n)
-        for (int m = 1; m <= nq; ++m) {
-            double* node = grid.values(n, m);
-            std::fill(node, node + np, 0.0);
-            if (n == nx) continue;
-            frame::ReadFailure failure;
-            if (!in.try_fixed(fields, std::span<double>(line, layout.count), &failure)) {
-                frame::message().text("Error in MSTWevolve reading file").emit();
-                in.fail(failure);
-            }
-            for (int k = 0; k < layout.count; ++k) node[layout.combination[k]] = line[k];
+    const std::size_t start = set.grid.size();
+    double* line = set.grid.grow(lines_per_member * count);
+    for (std::size_t k = 0; k < lines_per_member; ++k, line += count) {
+        frame::ReadFailure failure;
+        if (!in.try_fixed(fields, std::span<double>(line, count), &failure)) {
+            frame::message().text("Error in MSTWevolve reading file").emit();
+            in.fail(failure);
         }
+    }
+    return start;
 }
 
 void check_member(const MemberParameters& p, Q2Nodes& nodes) {
@@ -113,73 +119,106 @@ void check_member(const MemberParameters& p, Q2Nodes& nodes) {
         stop_with("Error in MSTWevolve: invalid maximum number of flavours = ", p.max_flavours);
 }
 
-// The coefficients of a member, computed as soon as its grid is read. One
-// grid work area serves every member in turn.
-class CoefficientFill {
-public:
-    CoefficientFill() {
-        try {
-            grid_ = std::make_unique<MemberGrid>();
-        } catch (const std::bad_alloc&) {
-            frame::allocation_failed();
-        }
-    }
-
-    // The grid to read the next member into.
-    MemberGrid& next_grid() { return *grid_; }
-
-    // The coefficients of the member just read into next_grid() into its cells.
-    void fill(const double* xxl, const MemberLattice& lattice, Cell* cells) {
-        fill_member_coefficients(*grid_, xxl, lattice.qql.data(), lattice.nqc0, lattice.nqb0,
-                                 cells);
-    }
-
-private:
-    std::unique_ptr<MemberGrid> grid_;
-};
-
 }  // namespace
 
-void read_section(int nset, frame::Reader& in) {
+std::shared_ptr<const core::SetData> open_set(const core::SetSource& source) {
+    frame::Reader& in = source.reader;
     std::int32_t nmem = 0, ndef = 0;
     in.free_items(nmem, ndef);
     if (nmem < 0) stop_with("Error in MSTWread: invalid number of members, nmem = ", nmem);
 
-    // The new set replaces the slot's old one only once it is complete. The
-    // store grows with each member read, never ahead of what the file holds.
-    auto store = std::make_shared<SlotStore>();
-    store->nmem = nmem;
-    CoefficientFill coefficients;
-
-    const double* X = xxl().data();
+    // The grid grows with each member read, never ahead of what the file
+    // holds.
+    auto set = std::make_shared<MstwSet>();
+    set->nmem = nmem;
+    set->ndef = ndef;
     for (int member = 0; member <= nmem; ++member) {
         MemberParameters p = read_member_header(in);
         Q2Nodes nodes;
         check_member(p, nodes);
-        read_grid(in, p, coefficients.next_grid());
+        const std::size_t start = read_grid(in, p, *set);
 
         MemberLattice lattice;
         for (int m = 0; m < nq; ++m) lattice.qql[m] = std::log10(nodes.qq[m]);
         lattice.nqc0 = nodes.nqc0;
         lattice.nqb0 = nodes.nqb0;
         lattice.q_index = make_cell_index(lattice.qql.data(), nq);
-        // all combinations at once, as initialisemstwpdf gives them one at a time
-        Cell* cells = store->cells.grow(cells_per_member);
-        coefficients.fill(X, lattice, cells);
         try {
-            store->members.push_back(p);
-            store->lattices.push_back(lattice);
+            set->members.push_back(p);
+            set->lattices.push_back(lattice);
+            set->grid_start.push_back(start);
         } catch (const std::bad_alloc&) {
             frame::allocation_failed();
         }
     }
-    slot_stores.put(nset, std::move(store));
-    NAME.nmem[nset - 1] = nmem;
-    NAME.ndef[nset - 1] = ndef;
+    const auto members = static_cast<std::size_t>(nmem) + 1;
+    if (members > SIZE_MAX / sizeof(Cell) / cells_per_member) frame::allocation_failed();
+    set->cells.resize(members * cells_per_member);
+    try {
+        set->coefficients.resize(members);
+        set->alphas.resize(members);
+    } catch (const std::bad_alloc&) {
+        frame::allocation_failed();
+    }
+    return set;
+}
+
+// A grid work area, made on first use.
+struct WorkGrid {
+    std::unique_ptr<MemberGrid> grid;
+    MemberGrid* get() {
+        if (!grid) {
+            try {
+                grid = std::make_unique<MemberGrid>();
+            } catch (const std::bad_alloc&) {
+                frame::allocation_failed();
+            }
+        }
+        return grid.get();
+    }
+};
+
+// The member's cells from its grid lines: every combination at once, as
+// initialisemstwpdf gives them one at a time.
+void MstwSet::build_cells(int member) const {
+    const auto m = static_cast<std::size_t>(member);
+    coefficients.get(m, [&] {
+        // one grid work area per thread, kept while it builds this set's members
+        MemberGrid* grid = frame::caller_cache<WorkGrid>(id).get();
+        const LineLayout layout = line_layout(members[m]);
+        const double* line = this->grid.data() + grid_start[m];
+        for (int n = 1; n <= nx; ++n)
+            for (int q = 1; q <= nq; ++q) {
+                double* node = grid->values(n, q);
+                std::fill(node, node + np, 0.0);  // and so at x = 1
+                if (n == nx) continue;
+                for (int k = 0; k < layout.count; ++k) node[layout.combination[k]] = line[k];
+                line += layout.count;
+            }
+        const MemberLattice& lattice = lattices[m];
+        fill_member_coefficients(*grid, xxl().data(), lattice.qql.data(), lattice.nqc0, lattice.nqb0,
+                                 cells.data() + m * cells_per_member);
+        return CellsBuilt{};
+    });
+}
+
+void prepare_all_members(const MstwSet& set) {
+    for (int member = 0; member <= set.nmem; ++member) set.member_cells(member);
+}
+
+// The new set replaces the slot's old one, and NAME takes its counts.
+void attach_set(std::int32_t nset, std::shared_ptr<const core::SetData> data) {
+    auto set = std::static_pointer_cast<const MstwSet>(std::move(data));
+    const std::size_t s = frame::slot_index(nset, "mstwread");
+    NAME.nmem[s] = set->nmem;
+    NAME.ndef[s] = set->ndef;
+    slot_stores.put(nset, std::move(set));
 }
 
 }  // namespace kelvor::mstw
 
 extern "C" void mstwread(int32_t* nset) {
-    kelvor::mstw::read_section(*nset, kelvor::frame::channel());
+    using namespace kelvor::mstw;
+    kelvor::frame::slot_index(*nset, "mstwread");
+    attach_set(*nset, open_set(kelvor::core::slot_source(*nset)));
 }

@@ -1,10 +1,11 @@
-// mstwinit and mstwpdf: selecting a member publishes its masses and prepares
-// its alpha_s evolution, kept with the slot.
+// mstwinit and mstwpdf: selecting a member computes its coefficients and
+// prepares its alpha_s (each once per member of the set, on its first use),
+// and publishes its masses.
 #include "frame/message.hpp"
 #include "frame/stop.hpp"
 #include "kelvor/kelvor.h"
-#include "mstw/alphas.hpp"
 #include "kelvor/mstw.h"
+#include "mstw/alphas.hpp"
 #include "mstw/storage.hpp"
 
 namespace kelvor::mstw {
@@ -23,16 +24,21 @@ AlphasMasses alphas_masses(const MemberParameters& p) {
 
 }  // namespace
 
-// Rebuilds the slot's alpha_s state from the member and the slot's masses.
-void prepare_alphas(const MemberParameters& p, AlphasMasses masses, SlotStore& s) {
-    std::int32_t order = p.alphas_order;
-    double fr2 = 1.0, mur = 1.0, as_q0 = p.alphas_q0;
-    AlphasMasses m = masses;
-    mstwinitalphas(&order, &fr2, &mur, &as_q0, &m.charm, &m.bottom, &m.top);
-    s.alphas = save_alphas_state();
-    s.mcharmsave = masses.charm;
-    s.mbottomsave = masses.bottom;
-    s.mtopsave = masses.top;
+const MemberAlphas& member_alphas(const MstwSet& set, int member) {
+    return set.alphas.get(static_cast<std::size_t>(member), [&] {
+        const MemberParameters& p = set.members[static_cast<std::size_t>(member)];
+        MemberAlphas prepared{alphas_masses(p), AlphasState{}};
+        prepare_alphas(p, prepared.masses, prepared.state);
+        return prepared;
+    });
+}
+
+bool MstwSet::masses(std::int32_t member, double (&charm_bottom_top)[3]) const {
+    const MemberParameters& p = members[static_cast<std::size_t>(member)];
+    charm_bottom_top[0] = p.mCharm;
+    charm_bottom_top[1] = p.mBottom;
+    charm_bottom_top[2] = alphas_masses(p).top;
+    return true;
 }
 
 }  // namespace kelvor::mstw
@@ -43,16 +49,20 @@ extern "C" void mstwpdf(int32_t* mem) {
     using namespace kelvor::mstw;
     std::int32_t iset = 0;
     getnset(&iset);
-    SlotStore* store = iset >= 1 && iset <= 3 ? slot_store(iset) : nullptr;
-    if (store == nullptr || *mem < 0 || *mem > store->nmem) {
+    const MstwSet* set = slot_stores.get(iset);
+    if (set == nullptr || *mem < 0 || *mem > set->nmem) {
         kelvor::frame::message().text("Error in MSTWpdf: no member").integer(*mem).text(" in slot").integer(iset).emit();
         kelvor::frame::stop();
     }
-    // The preparation may stop; the member is the slot's only once it is done.
-    const MemberParameters& p = store->members[*mem];
-    prepare_alphas(p, alphas_masses(p), *store);
+    // The member's cells and alpha_s preparation, made on its first use; a
+    // preparation may stop, and the member is the slot's only once both are
+    // done. The state blocks then hold the member's preparation.
+    set->member_cells(*mem);
+    const MemberAlphas& prepared = member_alphas(*set, *mem);
+    restore_alphas_state(prepared.state);
+    const MemberParameters& p = set->members[static_cast<std::size_t>(*mem)];
     setnmem(&iset, mem);
     masses_ZEP.charm[iset - 1] = p.mCharm;
     masses_ZEP.bottom[iset - 1] = p.mBottom;
-    masses_ZEP.top[iset - 1] = store->mtopsave;
+    masses_ZEP.top[iset - 1] = prepared.masses.top;
 }

@@ -26,18 +26,18 @@ const std::array<double, nx>& xxl() {
     return table;
 }
 
-std::size_t SlotStore::bytes() const {
-    return sizeof(SlotStore) + members.capacity() * sizeof(MemberParameters) +
-           lattices.capacity() * sizeof(MemberLattice) +
-           cells.bytes();
+std::size_t MstwSet::bytes() const {
+    return sizeof(MstwSet) + members.capacity() * sizeof(MemberParameters) +
+           lattices.capacity() * sizeof(MemberLattice) + grid.bytes() +
+           grid_start.capacity() * sizeof(std::size_t) + cells.bytes();
 }
 
-frame::SlotStores<SlotStore> slot_stores;
+frame::SlotStores<const MstwSet> slot_stores;
 
 Current current(const char* routine) {
     std::int32_t iset = 0, imem = 0;
     getnset(&iset);
-    SlotStore* store = iset >= 1 && iset <= 3 ? slot_store(iset) : nullptr;
+    const MstwSet* store = slot_stores.get(iset);
     if (store == nullptr) {
         frame::message()
             .text(std::string("Error in ") + routine + ": no MSTW set in slot")

@@ -1,5 +1,6 @@
-// The MSTW backend's storage: the fixed lattice, and per slot the members'
-// parameters, Q^2 nodes and bicubic coefficients, allocated when a set is read.
+// The MSTW backend's storage: the fixed lattice, and per set the members'
+// parameters, Q^2 nodes and bicubic coefficients, allocated when a set is
+// read, with each member's alpha_s preparation made on its first use.
 #pragma once
 
 #include <array>
@@ -8,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/backend.hpp"
 #include "frame/locate.hpp"
+#include "frame/member_state.hpp"
 #include "frame/page_array.hpp"
 #include "frame/slot_stores.hpp"
 #include "kelvor/mstw.h"
@@ -75,7 +78,7 @@ struct Cell {
     double c[16][np];
 };
 
-// The last alpha_s preparation of a slot (the contents of the state blocks).
+// An alpha_s preparation: the contents of the state blocks it fills.
 struct AlphasState {
     mstw_colour_block colour;
     mstw_rzeta_block rzeta;
@@ -89,40 +92,89 @@ struct AlphasState {
     mstw_dzerox_block dzerox;
 };
 
-// The coefficient store of a slot, in pages of its own (page-aligned, so a
+// The masses handed to the alpha_s evolution.
+struct AlphasMasses {
+    double charm, bottom, top;
+};
+
+// A member's alpha_s preparation, as selecting it makes it: the masses
+// handed to the evolution and the state it left.
+struct MemberAlphas {
+    AlphasMasses masses;
+    AlphasState state;
+};
+
+// The coefficient store of a set, in pages of its own (page-aligned, so a
 // cell is 24 cache lines and no vector load of its coefficients straddles two).
 constexpr std::size_t cache_line = 64;
 static_assert(sizeof(Cell) % cache_line == 0);
 
-struct SlotStore {
-    std::int32_t nmem = 0;
+// One set as read: members 0..nmem (SetData::nmem). Each member's grid lines
+// are kept as read; its coefficients are computed on the member's first use
+// (selection, or evaluation through a handle), once per set.
+struct CellsBuilt {};
+struct MstwSet : core::SetData {
     std::vector<MemberParameters> members;    // 0..nmem
     std::vector<MemberLattice> lattices;      // 0..nmem
-    frame::PageArray<Cell> cells;             // member-major, then x cell, then Q^2 cell
+    // member m's 63 x 48 grid lines (x node outer), of line_values(m) values
+    // each, from grid_start[m] on
+    frame::PageArray<double> grid;
+    std::vector<std::size_t> grid_start;
+    // member-major, then x cell, then Q^2 cell: address space for every
+    // member, whose pages take memory once the member's cells are written
+    mutable frame::PageArray<Cell> cells;
+    frame::MemberState<CellsBuilt> coefficients;
+    // each member's alpha_s preparation, made on its first use
+    frame::MemberState<MemberAlphas> alphas;
 
-    // selection state: the masses handed to the alpha_s evolution, and the state
-    // it left
-    double mcharmsave = 0, mbottomsave = 0, mtopsave = 0;
-    AlphasState alphas{};
-
+    // The member's cells, computed if they are not yet.
     const Cell* member_cells(int member) const {
+        if (coefficients.built(static_cast<std::size_t>(member)) == nullptr) build_cells(member);
         return cells.data() + static_cast<std::size_t>(member) * cells_per_member;
     }
-    std::size_t bytes() const;  // what the slot holds
+    void build_cells(int member) const;  // read.cpp
+    // The member's charm and bottom mass, and the top mass its evolution
+    // uses, as selecting it publishes them (select.cpp).
+    bool masses(std::int32_t member, double (&charm_bottom_top)[3]) const override;
+    std::size_t bytes() const;  // what the set holds, every member's cells counted
 };
 
-// The stores of the three slots; get(nset) is nullptr before a set is read
-// into slot nset.
-extern frame::SlotStores<SlotStore> slot_stores;
-inline SlotStore* slot_store(int nset) { return slot_stores.get(nset); }
+// Every member's cells at once: what a caller who wants all members up front
+// asks for (the memory and load time of a set whose cells are all computed).
+void prepare_all_members(const MstwSet& set);
 
-// The store and member of the current call (getnset, getnmem); a slot without an
+// What a slot holds: its set (the name the tests and benches know).
+using SlotStore = MstwSet;
+
+// The sets of the three slots.
+extern frame::SlotStores<const MstwSet> slot_stores;
+// The set of slot nset, nullptr before a set is read into it. For the tests
+// and benches, which only read it.
+inline SlotStore* slot_store(int nset) { return const_cast<SlotStore*>(slot_stores.get(nset)); }
+
+// The set and member of the current call (getnset, getnmem); a slot without an
 // MSTW set or a member outside it is a fatal stop naming the routine.
 struct Current {
     int iset;
     int imem;
-    SlotStore& store;
+    const MstwSet& set;
 };
 Current current(const char* routine);
+
+// The set form (read.cpp): the section into a new set, and the set made
+// slot nset's.
+std::shared_ptr<const core::SetData> open_set(const core::SetSource& source);
+void attach_set(std::int32_t nset, std::shared_ptr<const core::SetData> set);
+
+// x*f of flavours -6..6 into f[0..12] and x*photon of member `member` at
+// (x, Q) (evolve.cpp).
+void evolve(const MstwSet& set, int member, double x, double Q, double* f, double* photon);
+
+// The member's alpha_s preparation, made on its first use (select.cpp); a
+// preparation that stops leaves the member unprepared.
+const MemberAlphas& member_alphas(const MstwSet& set, int member);
+
+// alpha_s of the member at Q (alfa.cpp).
+double member_alphas_at(const MstwSet& set, int member, double Q);
 
 }  // namespace kelvor::mstw

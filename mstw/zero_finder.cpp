@@ -11,6 +11,7 @@
 
 #include "frame/message.hpp"
 #include "kelvor/mstw.h"
+#include "mstw/zero_finder.hpp"
 
 namespace {
 
@@ -41,28 +42,28 @@ double secant_zero(double x1, double f1, double x2, double f2) {
 
 }  // namespace
 
-extern "C" double mstwdzerox(double* a0, double* b0, double* eps, int32_t* maxf,
-                             double (*f)(double*), int32_t* mode) {
+namespace kelvor::mstw {
+
+double find_zero(double a0, double b0, double eps, std::int32_t maxf, ZeroFunction f, std::int32_t mode) {
     using kelvor::frame::field_es;
     using kelvor::frame::field_i;
-    if (*mode != 1 && *mode != 2)
-        return report(padded("MODE = " + field_i(*mode, 3) + " ILLEGAL"));
-    const int steps_per_halving = *mode == 1 ? 3 : 4;
+    if (mode != 1 && mode != 2) return report(padded("MODE = " + field_i(mode, 3) + " ILLEGAL"));
+    const int steps_per_halving = mode == 1 ? 3 : 4;
 
     int calls = 0;
     auto evaluate = [&](double x, double& fx) {
-        if (calls >= *maxf) return false;
+        if (calls >= maxf) return false;
         ++calls;
-        fx = f(&x);
+        fx = f.call(f.context, x);
         return true;
     };
     const std::string too_many = "TOO MANY FUNCTION CALLS";
 
-    double b = *b0, fb, a = *a0, fa;
+    double b = b0, fb, a = a0, fa;
     if (!evaluate(b, fb) || !evaluate(a, fa)) return report(too_many);
     if (same_sign(fa, fb))
-        return report(padded("F(A) AND F(B) HAVE THE SAME SIGN, A = " + field_es(*a0, 15, 8, 'D') +
-                             ", B = " + field_es(*b0, 15, 8, 'D')));
+        return report(padded("F(A) AND F(B) HAVE THE SAME SIGN, A = " + field_es(a0, 15, 8, 'D') +
+                             ", B = " + field_es(b0, 15, 8, 'D')));
 
     double c = a, fc = fa;      // the other end of the bracket
     double d = 0, fd = 0;       // the iterate before a, for rational steps
@@ -76,13 +77,13 @@ extern "C" double mstwdzerox(double* a0, double* b0, double* eps, int32_t* maxf,
             c = a, fc = fa;
             have_d = false;
         }
-        const double tol = *eps * (std::fabs(b) + 1);
+        const double tol = eps * (std::fabs(b) + 1);
         const double half = (c - b) / 2;
         if (std::fabs(half) <= tol || fb == 0) return b;
 
         double x = b + half;  // bisection
         if (since_halving < steps_per_halving) {
-            double trial = *mode == 2 && have_d && fd != fa && fd != fb && d != a && d != b
+            double trial = mode == 2 && have_d && fd != fa && fd != fb && d != a && d != b
                                ? rational_zero(d, fd, a, fa, b, fb)
                                : secant_zero(a, fa, b, fb);
             if (std::isfinite(trial)) {
@@ -107,4 +108,12 @@ extern "C" double mstwdzerox(double* a0, double* b0, double* eps, int32_t* maxf,
             ++since_halving;
         }
     }
+}
+
+}  // namespace kelvor::mstw
+
+extern "C" double mstwdzerox(double* a0, double* b0, double* eps, int32_t* maxf,
+                             double (*f)(double*), int32_t* mode) {
+    auto call = [](void* context, double x) { return (*static_cast<double (**)(double*)>(context))(&x); };
+    return kelvor::mstw::find_zero(*a0, *b0, *eps, *maxf, {call, &f}, *mode);
 }

@@ -181,7 +181,11 @@ TEST_P(PlaceholderMasses, MoveAboveTheScale) {
                      .alphas_q0 = 0.5};
     load_set(1, write_mstw_set(dir, "placeholder", recipe));
     const double below = alphas(1, 1e3);
-    const double a = alphas(1, p.Q);
+    // the backend's alfa leaves the state blocks with the preparation it
+    // answered from; the slot interface answers the same
+    double a = 0.0, q = p.Q;
+    mstwalfa(&a, &q);
+    EXPECT_EQ(alphas(1, p.Q), a);
     EXPECT_DOUBLE_EQ(std::sqrt(asfthr.m2c), p.mc);
     EXPECT_DOUBLE_EQ(std::sqrt(asfthr.m2b), p.mb);
     EXPECT_DOUBLE_EQ(std::sqrt(asfthr.m2t), p.mt);
