@@ -190,6 +190,7 @@ void ctqxpolint4(double* xa, double* ya, int32_t* n, double* x, double* y, doubl
 #include "kelvor/nnpdf.h"
 #include "kelvor/numbered.h"
 #include "kelvor/param.h"
+#include "kelvor/stop.h"
 #include "kelvor/util.h"
 
 #endif /* KELVOR_KELVOR_H */
