@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "core/cxx_call.hpp"
 #include "core/fail.hpp"
+#include "core/guard.hpp"
 #include "core/slots.hpp"
 #include "kelvor/kelvor.h"
 
@@ -42,20 +44,24 @@ void evolve_points(int nset, std::size_t n, const double* x, const double* Q, do
 extern "C" {
 
 void kelvor_evolve_points(int32_t* nset, size_t n, const double* x, const double* Q, double* f) {
-    kelvor::core::evolve_points(*nset, n, x, Q, f, nullptr, "kelvor_evolve_points");
+    kelvor::core::c_entry(
+        [&] { kelvor::core::evolve_points(*nset, n, x, Q, f, nullptr, "kelvor_evolve_points"); });
 }
 
 void kelvor_evolve_points_photon(int32_t* nset, size_t n, const double* x, const double* Q,
                                  double* f, double* photon) {
-    kelvor::core::evolve_points(*nset, n, x, Q, f, photon, "kelvor_evolve_points_photon");
+    kelvor::core::c_entry([&] {
+        kelvor::core::evolve_points(*nset, n, x, Q, f, photon, "kelvor_evolve_points_photon");
+    });
 }
 
 }  // extern "C"
 
 namespace KELVOR {
+namespace {
 
-void xfx(int nset, std::span<const double> x, std::span<const double> Q, std::span<double> f,
-         std::span<double> photon) {
+void checked_batch(int nset, std::span<const double> x, std::span<const double> Q,
+                   std::span<double> f, std::span<double> photon) {
     using kelvor::core::fail;
     const std::size_t n = x.size();
     if (Q.size() != n)
@@ -70,6 +76,15 @@ void xfx(int nset, std::span<const double> x, std::span<const double> Q, std::sp
              " photon densities, the array holds " + std::to_string(photon.size()));
     kelvor::core::evolve_points(nset, n, x.data(), Q.data(), f.data(),
                                 photon.empty() ? nullptr : photon.data(), "xfx");
+}
+
+}  // namespace
+
+// A refused point or a wrong size throws Error, as every call of the C++
+// interface does.
+void xfx(int nset, std::span<const double> x, std::span<const double> Q, std::span<double> f,
+         std::span<double> photon) {
+    kelvor::core::cxx_call([&] { checked_batch(nset, x, Q, f, photon); });
 }
 
 }  // namespace KELVOR

@@ -12,6 +12,8 @@ namespace kelvor::core {
 
 namespace {
 
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
@@ -187,6 +189,8 @@ SetHeader read_header(frame::Reader& reader) {
     int line = reader.line();
     if (!reader.next_line(text))
         fail(file + ":" + std::to_string(line) + ": empty file, expected 'KELVOR-SET 1'");
+    // Editors may begin a UTF-8 text with a byte-order mark.
+    if (text.starts_with(byte_order_mark)) text.remove_prefix(byte_order_mark.size());
     if (trim(text) != "KELVOR-SET 1")
         fail(file + ":" + std::to_string(line) + ": not a set file (expected 'KELVOR-SET 1')");
 

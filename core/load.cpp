@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
+#include <vector>
 
 #include "core/fail.hpp"
 #include "core/header.hpp"
@@ -35,9 +38,38 @@ void publish_header(int nset, const SetHeader& h) {
 
 }  // namespace
 
-std::string resolve_set_name(const std::string& name) {
+namespace {
+
+// The file a set name stands for, or "" if it is in no set directory.
+std::string find_set_file(const std::string& name, const std::vector<std::string>& directories) {
     if (name.find('/') != std::string::npos) return name;
-    return pdfsets_path() + "/" + name;
+    for (const std::string& dir : directories) {
+        std::string path = dir + "/" + name;
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec)) return path;
+    }
+    return {};
+}
+
+std::string path_of_set(const std::string& name, const char* caller) {
+    const std::vector<std::string> directories = pdfsets_directories();
+    std::string path = find_set_file(name, directories);
+    if (path.empty()) {
+        std::string searched;
+        for (const std::string& dir : directories) searched += (searched.empty() ? "" : ", ") + dir;
+        fail(std::string(caller) + ": no set file '" + name + "' in the set directories " + searched +
+             " (KELVOR_PDFSETS_PATH lists them, separated by ':'); './" + name +
+             "' names the file of the current directory");
+    }
+    return path;
+}
+
+}  // namespace
+
+std::string resolve_set_name(const std::string& name) {
+    const std::vector<std::string> directories = pdfsets_directories();
+    const std::string path = find_set_file(name, directories);
+    return path.empty() ? directories.front() + "/" + name : path;
 }
 
 namespace {
@@ -82,9 +114,9 @@ std::shared_ptr<void> set_aside(const Backend* backend, int nset) {
 }
 
 // Reads the set into the slot, whose previous state has been set aside.
-void read_set(int nset, const std::string& name, const Backend*& backend) {
-    Slot& s = slot(nset, "initpdfsetbynamem");
-    frame::Reader reader = frame::Reader::open_file(resolve_set_name(name));
+void read_set(int nset, const std::string& name, const char* caller, const Backend*& backend) {
+    Slot& s = slot(nset, caller);
+    frame::Reader reader = frame::Reader::open_file(path_of_set(name, caller));
     SetHeader header = read_header(reader);
     backend = find_backend(header.backend);
     if (!backend)
@@ -117,7 +149,7 @@ void read_set(int nset, const std::string& name, const Backend*& backend) {
     if (backend->member_from_name_block) NAME.mem = 0;
     backend->init(&n);
     s.loaded = true;
-    select_member(nset, 0, "initpdfsetbynamem");
+    select_member(nset, 0, caller);
 }
 
 }  // namespace
@@ -126,10 +158,11 @@ SetSource slot_source(std::int32_t nset) {
     return SetSource{frame::channel(), slot(nset, "read").header};
 }
 
-void load_set(int nset, const std::string& name) {
-    Slot& s = slot(nset, "initpdfsetbynamem");
+void load_set(int nset, const std::string& name, const char* caller,
+              const std::function<void()>& accept) {
+    Slot& s = slot(nset, caller);
     slot_init();
-    if (name.empty()) fail("initpdfsetbynamem: the set name is blank");
+    if (name.empty()) fail(std::string(caller) + ": the set name is blank");
 
     // Nothing of the slot's previous set is lost until the new one is in
     // place: a load that stops (with a stop handler that throws) puts it back.
@@ -138,7 +171,8 @@ void load_set(int nset, const std::string& name) {
     std::shared_ptr<void> kept = set_aside(previous, nset);
     const Backend* backend = nullptr;
     try {
-        read_set(nset, name, backend);
+        read_set(nset, name, caller, backend);
+        if (accept) accept();
     } catch (...) {
         set_aside(backend, nset);  // drops what the failed read left
         if (previous && previous->put_back) previous->put_back(nset, std::move(kept));

@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "core/fail.hpp"
+#include "core/guard.hpp"
 #include "core/load.hpp"
 #include "core/paths.hpp"
 #include "core/set_index.hpp"
+#include "core/slot_calls.hpp"
 #include "core/slots.hpp"
 #include "frame/message.hpp"
 #include "kelvor/kelvor.h"
@@ -111,9 +113,8 @@ void count_evaluation(double x, double q) {
 
 // The thirteen densities of the selected set, counted in the statistics.
 void densities(double* x, double* scale, double* f, const char* caller) {
-    std::int32_t place = selected_slot(caller);
-    double xv = *x, qv = *scale;
-    evolvepdfm(&place, &xv, &qv, f);
+    double photon = 0;
+    evolve(selected_slot(caller), *x, *scale, f, &photon, caller);
     count_evaluation(*x, *scale);
 }
 
@@ -159,74 +160,90 @@ using namespace kelvor::core;
 extern "C" {
 
 void pdfset(const char* parm, double* value, size_t parm_len) {
-    slot_init();
-    const std::string_view word = trimmed(std::string_view(parm, parm_len));
-    std::string upper(word);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper != "DEFAULT")
-        fail("pdfset: parameter '" + std::string(word) +
-             "' is not known: entry 1 must be DEFAULT, with the set number as its value");
-    const double number = value[0];
-    if (!(number >= 0.0 && number <= 999999999.0) || number != std::floor(number))
-        fail("pdfset: the set number " + shortest(number) +
-             " is not a whole number of 0..999999999");
-    const auto n = static_cast<std::int64_t>(number);
+    c_entry([&] {
+        slot_init();
+        const std::string_view word = trimmed(std::string_view(parm, parm_len));
+        std::string upper(word);
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (upper != "DEFAULT")
+            fail("pdfset: parameter '" + std::string(word) +
+                 "' is not known: entry 1 must be DEFAULT, with the set number as its value");
+        const double number = value[0];
+        if (!(number >= 0.0 && number <= 999999999.0) || number != std::floor(number))
+            fail("pdfset: the set number " + shortest(number) +
+                 " is not a whole number of 0..999999999");
+        const auto n = static_cast<std::int64_t>(number);
 
-    const std::string index = pdfsets_index_path();
-    const std::vector<SetIndexEntry> entries = read_set_index(index, "pdfset");
-    const SetIndexEntry* entry = nullptr;
-    for (const auto& e : entries)
-        if (e.first <= n && n <= e.last) entry = &e;
-    if (entry == nullptr)
-        fail("pdfset: set number " + std::to_string(n) + " is not in the set index " + index);
+        const std::string index = pdfsets_index_path();
+        const std::vector<SetIndexEntry> entries = read_set_index(index, "pdfset");
+        const SetIndexEntry* entry = nullptr;
+        for (const auto& e : entries)
+            if (e.first <= n && n <= e.last) entry = &e;
+        if (entry == nullptr)
+            fail("pdfset: set number " + std::to_string(n) + " is not in the set index " + index);
 
-    const std::string& file = entry->path;
-    int place = slot_holding(file);
-    if (place == 0) {
-        place = next_place;
-        load_set(place, file);
-        next_place = place % slot_count + 1;
-    }
-    const int member = static_cast<int>(n - entry->first);
-    const int nmem = NAME.nmem[place - 1];
-    if (member > nmem)
-        fail("pdfset: " + index + ":" + std::to_string(entry->line) + ": set number " +
-             std::to_string(n) + " selects member " + std::to_string(member) + " of " +
-             entry->file + ", which holds members 0.." + std::to_string(nmem));
-    select_member(place, member, "pdfset");
+        const std::string& file = entry->path;
+        const int member = static_cast<int>(n - entry->first);
+        int place = slot_holding(file);
+        // The member must be one of the file's; a file loaded for it that lacks
+        // it is unloaded again, leaving the slot's previous set.
+        const auto select = [&] {
+            const int nmem = NAME.nmem[place - 1];
+            if (member > nmem)
+                fail("pdfset: " + index + ":" + std::to_string(entry->line) + ": set number " +
+                     std::to_string(n) + " selects member " + std::to_string(member) + " of " +
+                     entry->file + ", which holds members 0.." + std::to_string(nmem));
+            select_member(place, member, "pdfset");
+        };
+        if (place == 0) {
+            place = next_place;
+            load_set(place, file, "pdfset", select);
+            next_place = place % slot_count + 1;
+        } else {
+            select();
+        }
 
-    std::int32_t nset = place, mem = member;
-    kelvor_w50513_block range{};
-    getxminm(&nset, &mem, &range.xmin);
-    getxmaxm(&nset, &mem, &range.xmax);
-    getq2minm(&nset, &mem, &range.q2min);
-    getq2maxm(&nset, &mem, &range.q2max);
-    W50513 = range;
-    selected = place;
-    set_default_slot(place);  // alphaspdf and the other slotless calls answer this set
-    zepglsta.values[sets_selected] += 1.0;
+        std::int32_t nset = place, mem = member;
+        kelvor_w50513_block range{};
+        getxminm(&nset, &mem, &range.xmin);
+        getxmaxm(&nset, &mem, &range.xmax);
+        getq2minm(&nset, &mem, &range.q2min);
+        getq2maxm(&nset, &mem, &range.q2max);
+        W50513 = range;
+        selected = place;
+        set_default_slot(place);  // alphaspdf and the other slotless calls answer this set
+        zepglsta.values[sets_selected] += 1.0;
+    });
 }
 
 void structm(double* x, double* scale, double* upv, double* dnv, double* usea, double* dsea,
              double* str, double* chm, double* bot, double* top, double* glu) {
-    double f[13];
-    densities(x, scale, f, "structm");
-    components(f, upv, dnv, usea, dsea, str, chm, bot, top, glu);
+    c_entry([&] {
+        double f[13];
+        densities(x, scale, f, "structm");
+        components(f, upv, dnv, usea, dsea, str, chm, bot, top, glu);
+    });
 }
 
 void structp(double* x, double* scale, double*, int32_t*, double* upv, double* dnv,
              double* usea, double* dsea, double* str, double* chm, double* bot, double* top,
              double* glu) {
-    double f[13];
-    densities(x, scale, f, "structp");
-    components(f, upv, dnv, usea, dsea, str, chm, bot, top, glu);
+    c_entry([&] {
+        double f[13];
+        densities(x, scale, f, "structp");
+        components(f, upv, dnv, usea, dsea, str, chm, bot, top, glu);
+    });
 }
 
-void pftopdg(double* x, double* scale, double* f) { densities(x, scale, f, "pftopdg"); }
+void pftopdg(double* x, double* scale, double* f) {
+    c_entry([&] { densities(x, scale, f, "pftopdg"); });
+}
 
-void getdesc(void) { print_description(selected_slot("getdesc"), "getdesc"); }
+void getdesc(void) {
+    c_entry([&] { print_description(selected_slot("getdesc"), "getdesc"); });
+}
 
-void getdescm(int32_t* nset) { print_description(*nset, "getdescm"); }
+void getdescm(int32_t* nset) { c_entry([&] { print_description(*nset, "getdescm"); }); }
 
 void pdfsta(void) {
     slot_init();

@@ -52,10 +52,20 @@ std::string prefix_path() {
     return from_environment("KELVOR_PREFIX", installed);
 }
 
-std::string pdfsets_path() {
-    return from_environment("KELVOR_PDFSETS_PATH",
-                            prefix_path() + "/share/kelvor/" + set_directory_name());
+std::vector<std::string> pdfsets_directories() {
+    std::vector<std::string> out;
+    const char* list = std::getenv("KELVOR_PDFSETS_PATH");
+    for (std::string_view rest = list ? list : ""; !rest.empty();) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view entry = rest.substr(0, colon);
+        if (!entry.empty()) out.emplace_back(entry);
+        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+    }
+    if (out.empty()) out.push_back(prefix_path() + "/share/kelvor/" + set_directory_name());
+    return out;
 }
+
+std::string pdfsets_path() { return pdfsets_directories().front(); }
 
 std::string pdfsets_index_path() { return pdfsets_path() + "/pdfsets.index"; }
 

@@ -10,7 +10,9 @@ int main() {
         const std::string name("NNPDF10_100.QXgrid");
         KELVOR::initPDFSetByName(name);
     } catch (const KELVOR::Error& e) {
-        // The library has printed its message; the string is released by now.
+        // A stop caught as an error is not printed by the library: its
+        // message is the error's. The string is released by now.
+        std::cout << e.what() << std::endl;
         return e.status();
     } catch (const std::exception& e) {
         std::cerr << "demo_cxx_load: " << e.what() << std::endl;

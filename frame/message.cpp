@@ -1,10 +1,10 @@
 #include "frame/message.hpp"
-#include "frame/thread_state.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace kelvor::frame {
 namespace {
@@ -191,23 +191,110 @@ void write_diagnostic(std::string_view what) {
 }
 
 namespace {
-KELVOR_THREAD_STATE MessageLog* current_log = nullptr;  // each thread logs its own lines
-}  // namespace
 
-MessageLog::MessageLog() : outer_(current_log) { current_log = this; }
-MessageLog::~MessageLog() { current_log = outer_; }
+// At most this many lines written before a stop go into its message.
+constexpr std::size_t earlier_lines_kept = 24;
 
-void write_line(std::string_view line) {
-    if (current_log != nullptr) {
-        if (!current_log->text_.empty()) current_log->text_ += '\n';
-        current_log->text_ += line;
-    }
-    // One line at a time, whole, when threads write at once.
+// What this thread's lines go through besides the sink.
+struct ThreadLines {
+    MessageLog* log = nullptr;        // the innermost log
+    bool holding = false;             // begin_holding_lines .. end_holding_lines
+    bool stop_message = false;        // begin_stop_message, and no stop yet
+    std::vector<std::string> latest;  // the latest message: a stop's own lines if one follows
+    std::vector<std::string> earlier; // held lines written out (the call's warnings)
+    std::size_t earlier_dropped = 0;  // those beyond earlier_lines_kept
+};
+thread_local ThreadLines lines;
+
+void put(std::string_view line) {
     std::FILE* out = output();
     flockfile(out);
     if (!line.empty()) std::fwrite(line.data(), 1, line.size(), out);
     std::fputc('\n', out);
     funlockfile(out);
+}
+
+// The latest message was no stop's: written now if it was held back.
+void release_latest() {
+    ThreadLines& t = lines;
+    if (t.holding) {
+        for (std::string& line : t.latest) {
+            put(line);
+            if (t.earlier.size() < earlier_lines_kept)
+                t.earlier.push_back(std::move(line));
+            else
+                ++t.earlier_dropped;
+        }
+    }
+    t.latest.clear();
+}
+
+void append_unindented(std::string& out, const std::string& line) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) return;
+    if (!out.empty()) out += '\n';
+    out.append(line, first);
+}
+
+}  // namespace
+
+MessageLog::MessageLog() : outer_(lines.log) { lines.log = this; }
+MessageLog::~MessageLog() { lines.log = outer_; }
+
+void write_line(std::string_view line) {
+    ThreadLines& t = lines;
+    if (t.log != nullptr) {
+        if (!t.log->text_.empty()) t.log->text_ += '\n';
+        t.log->text_ += line;
+    }
+    // A line begins a message of its own unless a stop's message is being written.
+    if (!t.stop_message) release_latest();
+    if (t.holding) {
+        t.latest.emplace_back(line);
+        return;
+    }
+    put(line);
+    // Outside a hold only the text is kept, for a stop's message; a message
+    // without end (a mark no stop follows) keeps its first lines.
+    if (t.latest.size() < earlier_lines_kept) t.latest.emplace_back(line);
+}
+
+void begin_stop_message() {
+    release_latest();
+    lines.stop_message = true;
+}
+
+std::string take_stop_message(int status) {
+    ThreadLines& t = lines;
+    std::string text;
+    for (const std::string& line : t.latest) append_unindented(text, line);
+    if (text.empty()) text = "stopped with status " + std::to_string(status);
+    for (const std::string& line : t.earlier) append_unindented(text, line);
+    if (t.earlier_dropped > 0)
+        text += "\n(and " + std::to_string(t.earlier_dropped) + " lines more)";
+    t.latest.clear();
+    t.earlier.clear();
+    t.earlier_dropped = 0;
+    t.stop_message = false;
+    return text;
+}
+
+void begin_holding_lines() {
+    ThreadLines& t = lines;
+    t.latest.clear();  // written already: the lines of an earlier call
+    t.earlier.clear();
+    t.earlier_dropped = 0;
+    t.stop_message = false;
+    t.holding = true;
+}
+
+void end_holding_lines() {
+    ThreadLines& t = lines;
+    release_latest();
+    t.holding = false;
+    t.earlier.clear();
+    t.earlier_dropped = 0;
+    t.stop_message = false;
 }
 
 void set_output(std::FILE* s) { sink = s; }

@@ -51,9 +51,9 @@ void write_line(std::string_view line);
 // line " kelvor: WHAT", so every one of them starts the same way.
 void write_diagnostic(std::string_view what);
 
-// While alive, every line written is also kept (the lines that led to a stop
-// become the text of the error a throwing interface raises). Logs nest: the
-// innermost one keeps the lines.
+// While alive, every line this thread writes is also kept (tests and tools
+// that look at what a call printed). Logs nest: the innermost one keeps the
+// lines.
 class MessageLog {
 public:
     MessageLog();
@@ -68,6 +68,25 @@ private:
     std::string text_;
     MessageLog* outer_;
 };
+
+// A stop's own lines. A stop owns the last line written before it, or, after
+// begin_stop_message(), every line written since: a stop whose message takes
+// several lines calls it before the first. What a stop owns is told from the
+// warnings before it this way, so that its message can put them first.
+void begin_stop_message();
+
+// For stop(): the stop's message on this thread, then forgotten: its own
+// lines, then the lines written before them since the outermost line hold
+// began (the warnings of the call; at most a screenful of them), each without
+// its leading blanks, joined by '\n'. A stop that wrote no line of its own
+// gives "stopped with status N" in their place.
+std::string take_stop_message(int status);
+
+// For StopScope: from begin to end, this thread's lines are held back one
+// message at a time and written when the next message begins (or at the end);
+// a stop's own lines are taken by take_stop_message and never written.
+void begin_holding_lines();
+void end_holding_lines();
 
 // The sink; tests point it at a temporary file to capture output.
 void set_output(std::FILE* sink);

@@ -5,14 +5,27 @@
 #include <cstdlib>
 
 #include "frame/message.hpp"
-#include "frame/thread_state.hpp"
 
 namespace kelvor::frame {
 namespace {
 
-KELVOR_THREAD_STATE StopHandler handler = nullptr;  // nullptr: exit; each thread its own
+// What decides a stop, per thread: a stop in one thread never reaches the
+// handler or the scope of another.
+struct ThreadStops {
+    int scopes = 0;                      // StopScopes alive
+    StopHandler handler = nullptr;       // set_stop_handler
+    kelvor_stop_handler c_handler = nullptr;
+    std::string kept_message;            // what the C handler was given last
+    ~ThreadStops();
+};
+thread_local ThreadStops stops;
 
-std::atomic<bool> stops_throw{false};  // throwing_stops(): every thread's stops throw
+std::atomic<bool> stops_throw{false};    // throwing_stops()
+std::atomic<int> threads_with_c_handler{0};
+
+ThreadStops::~ThreadStops() {
+    if (c_handler != nullptr) threads_with_c_handler.fetch_sub(1, std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -20,18 +33,45 @@ void stop(int status) {
     // The message before the stop must be out even if a handler takes over.
     std::fflush(stdout);
     std::fflush(output());
-    if (handler != nullptr) handler(status);
-    if (stops_throw.load(std::memory_order_relaxed)) throw Stopped{status};
+    ThreadStops& t = stops;
+    if (t.scopes > 0) throw Stopped{status, take_stop_message(status)};
+    if (t.handler != nullptr) t.handler(status);
+    if (stops_throw.load(std::memory_order_relaxed)) throw Stopped{status, take_stop_message(status)};
+    if (t.c_handler != nullptr) {
+        keep_stop_message(take_stop_message(status));
+        call_c_stop_handler(status);
+    }
     std::exit(status);
 }
 
 StopHandler set_stop_handler(StopHandler h) {
-    const StopHandler previous = handler;
-    handler = h;
+    const StopHandler previous = stops.handler;
+    stops.handler = h;
     return previous;
 }
 
 void throwing_stops() { stops_throw.store(true, std::memory_order_relaxed); }
+
+StopScope::StopScope() {
+    if (stops.scopes++ == 0) begin_holding_lines();
+}
+
+StopScope::~StopScope() {
+    if (--stops.scopes == 0) end_holding_lines();
+}
+
+bool inside_stop_scope() { return stops.scopes > 0; }
+
+kelvor_stop_handler c_stop_handler() { return stops.c_handler; }
+
+bool any_c_stop_handler() { return threads_with_c_handler.load(std::memory_order_relaxed) > 0; }
+
+void keep_stop_message(std::string message) { stops.kept_message = std::move(message); }
+
+void call_c_stop_handler(int status) {
+    ThreadStops& t = stops;
+    if (t.c_handler != nullptr) t.c_handler(status, t.kept_message.c_str());
+}
 
 void allocation_failed() {
     message().text("Memory allocation failed").emit();
@@ -39,3 +79,13 @@ void allocation_failed() {
 }
 
 }  // namespace kelvor::frame
+
+extern "C" kelvor_stop_handler kelvor_set_stop_handler(kelvor_stop_handler handler) {
+    using namespace kelvor::frame;
+    ThreadStops& t = stops;
+    const kelvor_stop_handler previous = t.c_handler;
+    if ((previous == nullptr) != (handler == nullptr))
+        threads_with_c_handler.fetch_add(handler != nullptr ? 1 : -1, std::memory_order_relaxed);
+    t.c_handler = handler;
+    return previous;
+}

@@ -1,7 +1,20 @@
-// Fatal stops and warnings. A stop prints nothing of its own: the caller has
-// already written its message. It ends the process with a failure status, or
-// hands the status to a handler installed by the C++ layer (which may throw).
+// Fatal stops. A stop prints nothing of its own: the caller has already
+// written its message. What happens then is decided per thread:
+//   - inside a StopScope (the C++ interface, core::run_guarded): Stopped is
+//     thrown, carrying the stop's message, and the stop's own lines are
+//     never printed;
+//   - else the thread's C++ handler, if one is set (tests), which may throw;
+//   - else, after throwing_stops(), Stopped is thrown (the Python module);
+//   - else the thread's C stop handler (kelvor/stop.h), if one is set, is
+//     called where the stop happens (the core's C entry points open a scope
+//     first and call it themselves once the call is undone, see core/guard.hpp);
+//   - then the process ends with the status.
 #pragma once
+
+#include <string>
+#include <utility>
+
+#include "kelvor/stop.h"
 
 namespace kelvor::frame {
 
@@ -10,18 +23,54 @@ constexpr int window_stop_status = -10; // the NNPDF interpolation-window guard 
 
 using StopHandler = void (*)(int status);
 
-// Flushes standard output, then calls the handler if one is installed (a
-// handler that returns falls through), then exits with the status.
+// A stop taken as an exception: the status the process would have ended with,
+// and (inside a StopScope) the stop's message: its own lines first, then the
+// lines printed before them in the scope, without their leading blanks,
+// joined by '\n'.
+struct Stopped {
+    Stopped(int s, std::string m = {}) : status(s), message(std::move(m)) {}
+    int status;
+    std::string message;
+};
+
+// Flushes standard output, then hands the stop on as described above.
 [[noreturn]] void stop(int status = stop_status);
 
-// Installs a handler and returns the previous one (nullptr: exit).
+// Sets this thread's C++ handler and returns the previous one (nullptr:
+// none). A handler that returns falls through to the next step.
 StopHandler set_stop_handler(StopHandler handler);
 
-// Thrown by the handler that throwing_stops() installs.
-struct Stopped {
-    int status;
+// From now on, in every thread, a stop that no scope or handler takes throws
+// Stopped: for an embedder whose every call catches it, from whichever thread
+// it calls (the Python module). A process-wide choice, made once.
+void throwing_stops();
+
+// While alive, this thread's stops throw Stopped with their message, and the
+// lines the library writes are held back one message at a time, so that a
+// stop's own lines go into the message and not onto the output. Scopes nest;
+// the outermost one is in charge. Held lines that are no stop's are written
+// when the next message begins and when the scope ends.
+class StopScope {
+public:
+    StopScope();
+    ~StopScope();
+    StopScope(const StopScope&) = delete;
+    StopScope& operator=(const StopScope&) = delete;
 };
-void throwing_stops();  // from now on every thread's stops throw Stopped{status}
+bool inside_stop_scope();
+
+// This thread's C stop handler (kelvor_set_stop_handler), or null.
+kelvor_stop_handler c_stop_handler();
+// True while some thread has a C stop handler set: the core's C entry points
+// look no further (no thread-local lookup) when none has.
+bool any_c_stop_handler();
+// Keeps the message for this thread: the text the C handler is given, valid
+// until the thread's next stop.
+void keep_stop_message(std::string message);
+// Calls this thread's C handler with the status and the kept message. Its
+// arguments are trivial, so a handler that longjmps out leaves nothing of the
+// caller's frame to undo.
+void call_c_stop_handler(int status);
 
 // Prints "Memory allocation failed" and stops.
 [[noreturn]] void allocation_failed();

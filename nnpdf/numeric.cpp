@@ -101,6 +101,7 @@ void polint_failure() {
 }
 
 void window_failure(const char* heading, const char* label, int position, int node) {
+    frame::begin_stop_message();
     frame::message().text(heading).emit();
     frame::message().text(label).integer(position).integer(node).emit();
     frame::stop(frame::window_stop_status);

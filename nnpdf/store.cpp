@@ -207,6 +207,7 @@ void init_slot(std::int32_t nset, double* q2fit) {
 
 void check_member(std::int32_t mem, const Format& format) {
     if (mem < 0) {
+        frame::begin_stop_message();
         frame::message().text("NNPDF set:").emit();
         frame::message().text("PDF member out of range:").emit();
         frame::message().text("member = ").integer(mem).emit();

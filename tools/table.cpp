@@ -36,7 +36,9 @@ int main(int argc, char** argv) {
     try {
         print_table(argv[1], argc == 3 ? std::atoi(argv[2]) : 0);
     } catch (const KELVOR::Error& e) {
-        return e.status();  // the library has printed the message
+        // A stop caught as an error is not printed by the library.
+        std::fprintf(stderr, "kelvor-table: %s\n", e.what());
+        return e.status();
     }
     return 0;
 }

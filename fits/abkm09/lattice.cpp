@@ -156,6 +156,7 @@ std::shared_ptr<const SplineTable> open_table(frame::Reader& in, const Family& f
 }
 
 void member_out_of_range(const Family& family, std::int32_t mem) {
+    frame::begin_stop_message();
     frame::message().text(family.pdf_title).emit();
     frame::message().text("PDF member out of range:").emit();
     frame::message()

@@ -33,7 +33,9 @@ namespace KELVOR {
 
 // x*f at the points (x[i], Q[i]) of slot nset into f[13*i + 6 + flavour], and
 // the photon density into photon[i] when photon is not empty. x and Q must be
-// of one size n, f of 13*n and photon (if given) of n; otherwise a fatal stop.
+// of one size n, f of 13*n and photon (if given) of n. A wrong size, or a
+// point at which the single call stops, throws KELVOR::Error (the points
+// before it written).
 void xfx(int nset, std::span<const double> x, std::span<const double> Q, std::span<double> f,
          std::span<double> photon = {});
 

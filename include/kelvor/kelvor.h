@@ -191,6 +191,7 @@ void ctqxpolint4(double* xa, double* ya, int32_t* n, double* x, double* y, doubl
 #include "kelvor/numbered.h"
 #include "kelvor/param.h"
 #include "kelvor/set.h"
+#include "kelvor/stop.h"
 #include "kelvor/util.h"
 
 #endif /* KELVOR_KELVOR_H */

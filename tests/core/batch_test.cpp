@@ -12,6 +12,7 @@
 
 #include "kelvor/batch.h"
 #include "kelvor/kelvor.h"
+#include "kelvor/kelvor.hpp"
 #include "tests/support/testing.hpp"
 #include "tools/set_writer.hpp"
 
@@ -24,7 +25,8 @@ struct Point {
     double x, Q;
 };
 
-// Inside and outside every family's lattice, on and near the edges, and NaN.
+// Inside and outside every family's lattice, on and near the edges, far
+// outside, and NaN.
 std::vector<Point> candidate_points() {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<Point> p;
@@ -34,6 +36,8 @@ std::vector<Point> candidate_points() {
     p.push_back({nan, 10.0});
     p.push_back({0.1, nan});
     p.push_back({std::numeric_limits<double>::infinity(), 10.0});
+    // NNPDF: range warnings, then a stop (every node of the window equally far)
+    p.push_back({1e20, 10.0});
     return p;
 }
 
@@ -184,9 +188,37 @@ TEST_P(BatchPerFamily, StopsWhereTheSingleCallStops) {
             }
             output = out.text();
         }
-        EXPECT_EQ(output, s.output);
+        // the point before may warn too
+        const std::string single_output = first.output + s.output;
+        EXPECT_EQ(output, single_output);
         EXPECT_TRUE(same_bits(f.data(), first.f.data(), nf));  // the point before is done
         EXPECT_TRUE(same_bits(f.data() + 2 * nf, filled(nf).data(), nf));  // the one after is not
+
+        // The C++ form throws Error: what it printed and its message's first
+        // lines make up what the single call printed, the stop's own lines
+        // (printed last there) going into the message only.
+        std::vector<double> g = filled(3 * nf);
+        std::string printed;
+        {
+            CapturedOutput out;
+            try {
+                KELVOR::xfx(1, x, Q, g);
+                ADD_FAILURE() << "the C++ batch did not stop";
+            } catch (const KELVOR::Error& e) {
+                EXPECT_EQ(e.status(), s.status);
+                printed = out.text();
+                ASSERT_EQ(single_output.compare(0, printed.size(), printed), 0)
+                    << "printed:\n" << printed << "single:\n" << single_output;
+                const std::vector<std::string> own =
+                    split_lines(single_output.substr(printed.size()));
+                ASSERT_FALSE(own.empty()) << "the C++ batch printed the stop's lines: " << printed;
+                const std::vector<std::string> message = split_lines(e.what());
+                ASSERT_GE(message.size(), own.size()) << e.what();
+                for (std::size_t k = 0; k < own.size(); ++k)
+                    EXPECT_EQ(message[k], own[k].substr(own[k].find_first_not_of(' ')));
+            }
+        }
+        EXPECT_TRUE(same_bits(g.data(), first.f.data(), nf));
     }
     // Without a handler the process ends as the single call ends it.
     const Point p = fatal.front();
@@ -240,17 +272,35 @@ TEST(Batch, EmptyBatchTouchesNothing) {
     KELVOR::xfx(1, none, none, none);
 }
 
-TEST(Batch, CxxFormRefusesArraysOfTheWrongSize) {
+TEST(Batch, CxxFormThrowsForArraysOfTheWrongSize) {
     TempDir dir;
     const std::string path = dir.file("h1.set");
     ASSERT_TRUE(tools::write_set("h1", path, tools::SetOptions{}));
     load_set(1, path);
     std::vector<double> x(2, 0.1), Q(2, 10.0), Q3(3, 10.0), f(26), f25(25), photon(1);
-    KELVOR_EXPECT_STOP(KELVOR::xfx(1, x, Q3, f), "xfx: 2 values of x but 3 of Q");
-    KELVOR_EXPECT_STOP(KELVOR::xfx(1, x, Q, f25),
-                       "xfx: 2 points need 26 densities, the array holds 25");
-    KELVOR_EXPECT_STOP(KELVOR::xfx(1, x, Q, f, photon),
-                       "xfx: 2 points need 2 photon densities, the array holds 1");
+    struct Case {
+        std::vector<double>& Q;
+        std::vector<double>& f;
+        std::vector<double>& photon;
+        const char* message;
+    };
+    std::vector<double> no_photon;
+    const Case cases[] = {
+        {Q3, f, no_photon, "kelvor: xfx: 2 values of x but 3 of Q"},
+        {Q, f25, no_photon, "kelvor: xfx: 2 points need 26 densities, the array holds 25"},
+        {Q, f, photon, "kelvor: xfx: 2 points need 2 photon densities, the array holds 1"},
+    };
+    for (const Case& c : cases) {
+        CapturedOutput out;
+        try {
+            KELVOR::xfx(1, x, c.Q, c.f, c.photon);
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const KELVOR::Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(e.status(), 1);
+        }
+        EXPECT_EQ(out.text(), "");  // the stop's line is the error's, not printed
+    }
 }
 
 }  // namespace

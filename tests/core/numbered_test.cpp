@@ -4,6 +4,7 @@
 // index faults that must stop naming the index.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "kelvor/kelvor.h"
+#include "kelvor/kelvor.hpp"
 #include "kelvor/numbered.h"
 #include "tests/support/testing.hpp"
 #include "tools/set_writer.hpp"
@@ -253,10 +255,12 @@ TEST(Numbered, AFailedSelectionLeavesTheSelectionAsItWas) {
     SetDirectory d;
     d.set("a.set", "SetA", 1);
     d.set("b.set", "SetB", 0);
-    d.index("1-2 a.set\n3 b.set\n4 missing.set\n");
+    d.set("c.set", "SetC", 0);
+    d.index("1-2 a.set\n3 b.set\n4 missing.set\n5-6 c.set\n");
     select(2);
     const int place = selected_slot();
     const kelvor_w50513_block range = W50513;
+    const std::string next_name = slot_name(next_in_turn(place));
     double x = 0.01, Q = 5.0, before[13], after[13];
     pftopdg(&x, &Q, before);
     {
@@ -265,7 +269,9 @@ TEST(Numbered, AFailedSelectionLeavesTheSelectionAsItWas) {
         EXPECT_THROW(select(99), kelvor::frame::Stopped);
         EXPECT_THROW(select(4), kelvor::frame::Stopped);  // the file is not there
         EXPECT_THROW(select(2.5), kelvor::frame::Stopped);
+        EXPECT_THROW(select(6), kelvor::frame::Stopped);  // c.set lacks member 1
     }
+    EXPECT_EQ(slot_name(next_in_turn(place)), next_name) << "c.set stayed loaded";
     pftopdg(&x, &Q, after);
     EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
     EXPECT_EQ(std::memcmp(&range, &W50513, sizeof range), 0);
@@ -291,6 +297,59 @@ TEST(Numbered, AlphaspdfAnswersTheSelectedSet) {
         std::int32_t place = selected_slot();
         EXPECT_EQ(alphaspdf(&mz), alphaspdfm(&place, &mz)) << "set " << number;
     }
+}
+
+// The calls without a slot, of the C and the C++ interface alike, answer the
+// set pdfset selected last.
+TEST(Numbered, SlotlessCallsOfBothInterfacesAnswerTheSetSelectedLast) {
+    SetDirectory d;
+    d.set("h.set", "SetH", 1);
+    kelvor::tools::SetOptions m;
+    m.name = "SetM";
+    m.members = 2;
+    ASSERT_TRUE(kelvor::tools::write_set("mstw", d.dir().file("m.set"), m));
+    d.index("1-2 h.set\n3-5 m.set\n");
+    select(1);
+    const int first = selected_slot();
+    select(4);
+    const int second = selected_slot();
+    ASSERT_NE(first, second);
+    ASSERT_NE(KELVOR::getDescription(first), KELVOR::getDescription(second));
+
+    std::int32_t mem = 0, n = -1;
+    double xmin = 0, xmax = 0, q2min = 0, q2max = 0;
+    getxmin(&mem, &xmin);
+    getxmax(&mem, &xmax);
+    getq2min(&mem, &q2min);
+    getq2max(&mem, &q2max);
+    const double c_ranges[] = {xmin, xmax, q2min, q2max};
+    const double cxx_ranges[] = {KELVOR::getXmin(), KELVOR::getXmax(), KELVOR::getQ2min(),
+                                 KELVOR::getQ2max()};
+    const double w50513[] = {W50513.xmin, W50513.xmax, W50513.q2min, W50513.q2max};
+    const double of_second[] = {KELVOR::getXmin(second), KELVOR::getXmax(second),
+                                KELVOR::getQ2min(second), KELVOR::getQ2max(second)};
+    const double of_first[] = {KELVOR::getXmin(first), KELVOR::getXmax(first),
+                               KELVOR::getQ2min(first), KELVOR::getQ2max(first)};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(cxx_ranges[k], c_ranges[k]) << "range value " << k;
+        EXPECT_EQ(w50513[k], c_ranges[k]) << "range value " << k;
+        EXPECT_EQ(of_second[k], c_ranges[k]) << "range value " << k;
+    }
+    EXPECT_FALSE(std::equal(of_first, of_first + 4, of_second)) << "the two sets share their ranges";
+    EXPECT_EQ(KELVOR::getDescription(), KELVOR::getDescription(second));
+    numberpdf(&n);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(KELVOR::numberPDF(), n);
+
+    double x = 0.02, Q = 7.0, f[13], g[13];
+    evolvepdf(&x, &Q, f);
+    pftopdg(&x, &Q, g);
+    const KELVOR::Densities h = KELVOR::xfx(x, Q);
+    EXPECT_EQ(std::memcmp(f, h.data(), sizeof f), 0);
+    EXPECT_EQ(std::memcmp(g, h.data(), sizeof g), 0);
+    std::int32_t place = second;
+    EXPECT_EQ(KELVOR::alphasPDF(Q), alphaspdf(&Q));
+    EXPECT_EQ(KELVOR::alphasPDF(Q), alphaspdfm(&place, &Q));
 }
 
 struct IndexFault {

@@ -62,6 +62,38 @@ TEST(Slots, LooksUpABareNameInTheSetDirectory) {
     unsetenv("KELVOR_PDFSETS_PATH");
 }
 
+// KELVOR_PDFSETS_PATH as a list: a bare name is taken from the first
+// directory that holds it; pdfsetsPath() answers the first directory.
+TEST(Slots, SearchesTheSetDirectoriesInOrder) {
+    TempDir first, second;
+    small_h1_set(first, "both.set", "InFirst", 0);
+    small_h1_set(second, "both.set", "InSecond", 0);
+    small_h1_set(second, "second.set", "OnlySecond", 0);
+    const std::string list = first.path().string() + "::" + second.path().string() + ":";
+    setenv("KELVOR_PDFSETS_PATH", list.c_str(), 1);
+    EXPECT_EQ(KELVOR::pdfsetsPath(), first.path().string());
+    EXPECT_EQ(KELVOR::pdfsetsIndexPath(), first.path().string() + "/pdfsets.index");
+    KELVOR::initPDFSetByName(2, "both.set");
+    EXPECT_EQ(std::string(NAME.name[1], 7), "InFirst");
+    KELVOR::initPDFSetByName(2, "second.set");
+    EXPECT_EQ(std::string(NAME.name[1], 10), "OnlySecond");
+
+    // a name in none of them: the directories searched, and the ./ hint
+    kelvor::testing::CapturedOutput out;
+    try {
+        KELVOR::initPDFSetByName(2, "none.set");
+        ADD_FAILURE() << "loaded a set that is nowhere";
+    } catch (const KELVOR::Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "kelvor: initPDFSetByName: no set file 'none.set' in the set directories " +
+                      first.path().string() + ", " + second.path().string() +
+                      " (KELVOR_PDFSETS_PATH lists them, separated by ':'); './none.set' names "
+                      "the file of the current directory");
+    }
+    EXPECT_EQ(std::string(NAME.name[1], 10), "OnlySecond");  // the slot keeps its set
+    unsetenv("KELVOR_PDFSETS_PATH");
+}
+
 TEST(Paths, FollowThePrefixAndTheSetDirectoryName) {
     setenv("KELVOR_PREFIX", "/opt/hep", 1);
     unsetenv("KELVOR_PDFSETS_PATH");

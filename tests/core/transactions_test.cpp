@@ -1,5 +1,6 @@
-// A call that stops under a throwing stop handler leaves the library as it was
-// before the call: a failed load keeps the slot's previous set, member and
+// A call that stops under a throwing stop handler, a C stop handler that
+// returns, or through the C++ interface leaves the library as it was before
+// the call: a failed load keeps the slot's previous set, member and
 // NAME and masses entries; a failed member selection keeps the previous member
 // and its alpha_s.
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "kelvor/kelvor.h"
+#include "kelvor/kelvor.hpp"
+#include "kelvor/stop.h"
 #include "tests/support/testing.hpp"
 #include "tools/set_writer.hpp"
 
@@ -91,6 +94,15 @@ TEST_P(FailedLoads, LeaveTheSlotAsItWas) {
             StopsThrow stops;
             CapturedOutput quiet;
             EXPECT_THROW(load_set(2, bad), frame::Stopped);
+        }
+        EXPECT_TRUE(view(2) == before);
+        // the same under a C stop handler that returns, and through the C++ interface
+        {
+            CapturedOutput quiet;
+            const kelvor_stop_handler previous = kelvor_set_stop_handler([](int, const char*) {});
+            load_set(2, bad);
+            kelvor_set_stop_handler(previous);
+            EXPECT_THROW(KELVOR::initPDFSetByName(2, bad), KELVOR::Error);
         }
         EXPECT_TRUE(view(2) == before);
         select_member(2, 2);  // the next good calls work

@@ -13,6 +13,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/message.hpp"
@@ -330,8 +331,7 @@ struct HandlerGuard {
 };
 
 TEST(FatalStop, ThrowingHandlerReceivesTheStatusAfterTheSinkIsFlushed) {
-    HandlerGuard guard;
-    throwing_stops();
+    testing::StopsThrow stops;
     testing::TempDir dir;
     const std::string path = dir.file("sink.txt");
     std::FILE* sink = std::fopen(path.c_str(), "w");
@@ -359,8 +359,7 @@ TEST(FatalStop, ThrowingHandlerReceivesTheStatusAfterTheSinkIsFlushed) {
 }
 
 TEST(FatalStop, StatusesReachTheHandler) {
-    HandlerGuard guard;
-    throwing_stops();
+    testing::StopsThrow stops;
     for (int status : {stop_status, window_stop_status, 0}) {
         try {
             stop(status);
@@ -383,6 +382,81 @@ TEST(FatalStop, SetStopHandlerReturnsThePreviousOne) {
     auto first = [](int) {};
     EXPECT_EQ(set_stop_handler(first), nullptr);
     EXPECT_EQ(set_stop_handler(nullptr), static_cast<StopHandler>(first));
+}
+
+// throwing_stops() is for the whole process: a stop in a thread that set no
+// handler throws too (in a fresh process, which keeps the choice to itself).
+TEST(FatalStop, ThrowingStopsHoldInEveryThread) {
+    testing::expect_in_fresh_process([] {
+        throwing_stops();
+        int status = 0;
+        std::thread([&] {
+            try {
+                stop(window_stop_status);
+            } catch (const Stopped& s) {
+                status = s.status;
+            }
+        }).join();
+        return status == window_stop_status ? "" : "the stop in the thread did not throw";
+    });
+}
+
+// Inside a StopScope a stop throws its message: its own lines first (the
+// last line, or every line since begin_stop_message), then the lines printed
+// before them in the scope; its own lines are never printed.
+TEST(StopScope, TheStopsOwnLinesComeFirstAndAreNotPrinted) {
+    struct Case {
+        const char* what;
+        std::function<void()> lines;  // written before the stop
+        std::string message;
+        std::string printed;
+    };
+    const auto line = [](const char* text) { write_line(text); };
+    std::string many_message = "fatal", many_printed;
+    for (int k = 0; k < 24; ++k) many_message += "\nw";
+    many_message += "\n(and 6 lines more)";
+    for (int k = 0; k < 30; ++k) many_printed += " w\n";
+    const Case cases[] = {
+        {"one line of its own", [&] { line(" warning one"); line("  warning two"); line(" fatal"); },
+         "fatal\nwarning one\nwarning two", " warning one\n  warning two\n"},
+        {"a marked message of two lines",
+         [&] {
+             line(" warning");
+             begin_stop_message();
+             line(" HEADING");
+             line("   I, J = 1 2");
+         },
+         "HEADING\nI, J = 1 2\nwarning", " warning\n"},
+        {"no line of its own", [] {}, "stopped with status 1", ""},
+        {"many warnings: a screenful of them in the message",
+         [&] {
+             for (int k = 0; k < 30; ++k) line(" w");
+             line(" fatal");
+         },
+         many_message, many_printed},
+    };
+    for (const Case& c : cases) {
+        testing::CapturedOutput out;
+        line(" before the scope");  // printed, and in no stop's message
+        std::string message;
+        try {
+            StopScope scope;
+            c.lines();
+            stop();
+        } catch (const Stopped& s) {
+            message = s.message;
+        }
+        EXPECT_EQ(message, c.message) << c.what;
+        EXPECT_EQ(out.text(), " before the scope\n" + c.printed) << c.what;
+    }
+    // A scope that ends without a stop prints what it held.
+    testing::CapturedOutput out;
+    {
+        StopScope scope;
+        line(" held");
+        EXPECT_EQ(out.text(), "");
+    }
+    EXPECT_EQ(out.text(), " held\n");
 }
 
 // Death tests see standard error: standard output is sent there so that the

@@ -1,5 +1,5 @@
-// Set files as they arrive: with CRLF line ends or without a final line end
-// they read exactly as the plain file; cut at a line of the first member
+// Set files as they arrive: with CRLF line ends, without a final line end or
+// with a leading byte-order mark they read exactly as the plain file; cut at a line of the first member
 // (every line, within a reading budget: see cut_lines) or at a byte within a
 // line, they stop with a message naming the file and the line, and the slot
 // keeps the set it held, which still evaluates.
@@ -142,7 +142,7 @@ int previous_members(const Family& fam) {
 
 class FileShapes : public ::testing::TestWithParam<const Family*> {};
 
-TEST_P(FileShapes, CrlfLineEndsAndAMissingFinalLineEndReadAsThePlainFile) {
+TEST_P(FileShapes, CrlfLineEndsByteOrderMarkAndMissingFinalLineEndReadAsThePlainFile) {
     const Family& fam = *GetParam();
     testing::TempDir dir;
     const std::string plain_path = write_family_set(dir, fam, "plain.set", fam.cut_members);
@@ -163,6 +163,9 @@ TEST_P(FileShapes, CrlfLineEndsAndAMissingFinalLineEndReadAsThePlainFile) {
         {"CRLF line ends", crlf},
         {"no final line end", plain.substr(0, plain.size() - 1)},
         {"CRLF line ends and no final line end", crlf.substr(0, crlf.size() - 2)},
+        // as an editor may save it: a UTF-8 byte-order mark first
+        {"a byte-order mark", "\xEF\xBB\xBF" + plain},
+        {"a byte-order mark and CRLF line ends", "\xEF\xBB\xBF" + crlf},
     };
     for (const Variant& v : variants) {
         testing::load_set(2, dir.write(std::string("variant.set"), v.text));
