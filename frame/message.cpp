@@ -1,4 +1,5 @@
 #include "frame/message.hpp"
+#include "frame/thread_state.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -195,16 +196,16 @@ namespace {
 // At most this many lines written before a stop go into its message.
 constexpr std::size_t earlier_lines_kept = 24;
 
-// What this thread's lines go through besides the sink.
+// The lines this thread keeps for a stop's message (the flags that steer
+// them are in thread_flags).
 struct ThreadLines {
-    MessageLog* log = nullptr;        // the innermost log
-    bool holding = false;             // begin_holding_lines .. end_holding_lines
-    bool stop_message = false;        // begin_stop_message, and no stop yet
     std::vector<std::string> latest;  // the latest message: a stop's own lines if one follows
     std::vector<std::string> earlier; // held lines written out (the call's warnings)
     std::size_t earlier_dropped = 0;  // those beyond earlier_lines_kept
 };
 thread_local ThreadLines lines;
+
+
 
 void put(std::string_view line) {
     std::FILE* out = output();
@@ -216,8 +217,9 @@ void put(std::string_view line) {
 
 // The latest message was no stop's: written now if it was held back.
 void release_latest() {
+    if (!thread_flags.lines_kept) return;
     ThreadLines& t = lines;
-    if (t.holding) {
+    if (thread_flags.holding) {
         for (std::string& line : t.latest) {
             put(line);
             if (t.earlier.size() < earlier_lines_kept)
@@ -238,18 +240,20 @@ void append_unindented(std::string& out, const std::string& line) {
 
 }  // namespace
 
-MessageLog::MessageLog() : outer_(lines.log) { lines.log = this; }
-MessageLog::~MessageLog() { lines.log = outer_; }
+MessageLog::MessageLog() : outer_(thread_flags.log) { thread_flags.log = this; }
+MessageLog::~MessageLog() { thread_flags.log = outer_; }
 
 void write_line(std::string_view line) {
+    ThreadFlags& f = thread_flags;
     ThreadLines& t = lines;
-    if (t.log != nullptr) {
-        if (!t.log->text_.empty()) t.log->text_ += '\n';
-        t.log->text_ += line;
+    if (f.log != nullptr) {
+        if (!f.log->text_.empty()) f.log->text_ += '\n';
+        f.log->text_ += line;
     }
     // A line begins a message of its own unless a stop's message is being written.
-    if (!t.stop_message) release_latest();
-    if (t.holding) {
+    if (!f.stop_message) release_latest();
+    f.lines_kept = true;
+    if (f.holding) {
         t.latest.emplace_back(line);
         return;
     }
@@ -261,8 +265,10 @@ void write_line(std::string_view line) {
 
 void begin_stop_message() {
     release_latest();
-    lines.stop_message = true;
+    thread_flags.stop_message = true;
 }
+
+void forget_kept_lines();
 
 std::string take_stop_message(int status) {
     ThreadLines& t = lines;
@@ -272,29 +278,22 @@ std::string take_stop_message(int status) {
     for (const std::string& line : t.earlier) append_unindented(text, line);
     if (t.earlier_dropped > 0)
         text += "\n(and " + std::to_string(t.earlier_dropped) + " lines more)";
-    t.latest.clear();
-    t.earlier.clear();
-    t.earlier_dropped = 0;
-    t.stop_message = false;
+    forget_kept_lines();
+    thread_flags.stop_message = false;
     return text;
 }
 
-void begin_holding_lines() {
+void forget_kept_lines() {
     ThreadLines& t = lines;
-    t.latest.clear();  // written already: the lines of an earlier call
+    t.latest.clear();
     t.earlier.clear();
     t.earlier_dropped = 0;
-    t.stop_message = false;
-    t.holding = true;
+    thread_flags.lines_kept = false;
 }
 
-void end_holding_lines() {
-    ThreadLines& t = lines;
+void write_kept_lines() {
     release_latest();
-    t.holding = false;
-    t.earlier.clear();
-    t.earlier_dropped = 0;
-    t.stop_message = false;
+    forget_kept_lines();
 }
 
 void set_output(std::FILE* s) { sink = s; }

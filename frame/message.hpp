@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "frame/thread_state.hpp"
+
 namespace kelvor::frame {
 
 // One free-format message line, built item by item and written by emit().
@@ -85,11 +87,29 @@ std::string take_stop_message(int status);
 // For StopScope: from begin to end, this thread's lines are held back one
 // message at a time and written when the next message begins (or at the end);
 // a stop's own lines are taken by take_stop_message and never written.
-void begin_holding_lines();
-void end_holding_lines();
+inline void begin_holding_lines();
+inline void end_holding_lines();
+// What they do when this thread has kept lines: forget those of an earlier
+// call, write those held back.
+void forget_kept_lines();
+void write_kept_lines();
 
 // The sink; tests point it at a temporary file to capture output.
 void set_output(std::FILE* sink);
 std::FILE* output();
+
+inline void begin_holding_lines() {
+    ThreadFlags& f = thread_flags;
+    if (f.lines_kept) forget_kept_lines();  // written already: the lines of an earlier call
+    f.stop_message = false;
+    f.holding = true;
+}
+
+inline void end_holding_lines() {
+    ThreadFlags& f = thread_flags;
+    if (f.lines_kept) write_kept_lines();
+    f.holding = false;
+    f.stop_message = false;
+}
 
 }  // namespace kelvor::frame

@@ -9,11 +9,9 @@
 namespace kelvor::frame {
 namespace {
 
-// What decides a stop, per thread: a stop in one thread never reaches the
-// handler or the scope of another.
+// What decides a stop, per thread, besides thread_flags: a stop in one
+// thread never reaches the handler or the scope of another.
 struct ThreadStops {
-    int scopes = 0;                      // StopScopes alive
-    StopHandler handler = nullptr;       // set_stop_handler
     kelvor_stop_handler c_handler = nullptr;
     std::string kept_message;            // what the C handler was given last
     ~ThreadStops();
@@ -29,13 +27,15 @@ ThreadStops::~ThreadStops() {
 
 }  // namespace
 
+KELVOR_THREAD_STATE ThreadFlags thread_flags;
+
 void stop(int status) {
     // The message before the stop must be out even if a handler takes over.
     std::fflush(stdout);
     std::fflush(output());
     ThreadStops& t = stops;
-    if (t.scopes > 0) throw Stopped{status, take_stop_message(status)};
-    if (t.handler != nullptr) t.handler(status);
+    if (thread_flags.scopes > 0) throw Stopped{status, take_stop_message(status)};
+    if (thread_flags.handler != nullptr) thread_flags.handler(status);
     if (stops_throw.load(std::memory_order_relaxed)) throw Stopped{status, take_stop_message(status)};
     if (t.c_handler != nullptr) {
         keep_stop_message(take_stop_message(status));
@@ -45,22 +45,13 @@ void stop(int status) {
 }
 
 StopHandler set_stop_handler(StopHandler h) {
-    const StopHandler previous = stops.handler;
-    stops.handler = h;
+    const StopHandler previous = thread_flags.handler;
+    thread_flags.handler = h;
     return previous;
 }
 
 void throwing_stops() { stops_throw.store(true, std::memory_order_relaxed); }
 
-StopScope::StopScope() {
-    if (stops.scopes++ == 0) begin_holding_lines();
-}
-
-StopScope::~StopScope() {
-    if (--stops.scopes == 0) end_holding_lines();
-}
-
-bool inside_stop_scope() { return stops.scopes > 0; }
 
 kelvor_stop_handler c_stop_handler() { return stops.c_handler; }
 

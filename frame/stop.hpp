@@ -14,6 +14,8 @@
 #include <string>
 #include <utility>
 
+#include "frame/message.hpp"
+#include "frame/thread_state.hpp"
 #include "kelvor/stop.h"
 
 namespace kelvor::frame {
@@ -21,7 +23,6 @@ namespace kelvor::frame {
 constexpr int stop_status = 1;          // every fatal stop
 constexpr int window_stop_status = -10; // the NNPDF interpolation-window guard (246)
 
-using StopHandler = void (*)(int status);
 
 // A stop taken as an exception: the status the process would have ended with,
 // and (inside a StopScope) the stop's message: its own lines first, then the
@@ -52,12 +53,16 @@ void throwing_stops();
 // when the next message begins and when the scope ends.
 class StopScope {
 public:
-    StopScope();
-    ~StopScope();
+    StopScope() {
+        if (thread_flags.scopes++ == 0) begin_holding_lines();
+    }
+    ~StopScope() {
+        if (--thread_flags.scopes == 0) end_holding_lines();
+    }
     StopScope(const StopScope&) = delete;
     StopScope& operator=(const StopScope&) = delete;
 };
-bool inside_stop_scope();
+inline bool inside_stop_scope() { return thread_flags.scopes > 0; }
 
 // This thread's C stop handler (kelvor_set_stop_handler), or null.
 kelvor_stop_handler c_stop_handler();
