@@ -77,6 +77,18 @@ def _codes(ids, what):
     return np.ascontiguousarray(ids, dtype=np.int32)
 
 
+def counted_weights(s, x1, x2, Q, id1, id2, reference=None):
+    """reweight() of numpy arrays, without the warning: (weights, the number
+    of events whose denominator is zero)."""
+    _check_sets(s, reference)
+    return _weights(s, reference, x1, x2, Q, id1, id2)
+
+
+def _check_sets(s, reference):
+    if not isinstance(s, Set) or (reference is not None and not isinstance(reference, Set)):
+        raise TypeError("s and reference must be kelvor.Set objects")
+
+
 def _weights(s, reference, x1, x2, Q, id1, id2):
     """The module's call on numpy arrays: (weights, events with zero denominator)."""
     x1, x2, Q = (np.ascontiguousarray(a, dtype=float) for a in (x1, x2, Q))
@@ -103,8 +115,7 @@ def reweight(s, x1, x2, Q, id1, id2, reference=None):
     0 is the denominator (default: member 0 of s). Where the denominator is
     zero the weights are NaN, and a ZeroReferenceWarning gives their count
     (numpy input; with Dask, count np.isnan(w[:, 0]) of the result)."""
-    if not isinstance(s, Set) or (reference is not None and not isinstance(reference, Set)):
-        raise TypeError("s and reference must be kelvor.Set objects")
+    _check_sets(s, reference)
     inputs = (x1, x2, Q, id1, id2)
     if any(_is_dask(a) for a in inputs):
         return _reweight_dask(s, reference, *inputs)
