@@ -31,6 +31,7 @@ class ZeroReferenceWarning(UserWarning):
 
 _cache_lock = threading.Lock()
 _cache = {}  # path -> Set, or a weak reference to a Set the caller holds
+opened_here = {}  # path -> how often this process has opened the file for chunks
 
 
 def _cached(path):
@@ -41,6 +42,7 @@ def _cached(path):
         s = held() if isinstance(held, weakref.ref) else held
         if s is not None and s._slot is not None:
             return s
+        opened_here[path] = opened_here.get(path, 0) + 1
         try:
             s = Set(path)
         except Error as e:

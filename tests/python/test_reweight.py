@@ -9,7 +9,7 @@ import warnings
 import numpy as np
 
 import kelvor
-from support import TempDir, mkset
+from support import TempDir, mkset, run_kelvor
 
 try:
     import dask.array as da
@@ -41,8 +41,8 @@ def densities(s, x, Q, ids, members):
 
 
 def opened_sets():
-    """The paths in this process's cache of sets opened by path."""
-    return sorted(importlib.import_module("kelvor.reweight")._cache)
+    """How often this process opened each set file for its chunks."""
+    return dict(importlib.import_module("kelvor.reweight").opened_here)
 
 
 def same_bits(a, b):
@@ -133,6 +133,46 @@ class Weights(Fixture):
                         kelvor.reweight(*args, reference=reference)
 
 
+class Command(Fixture):
+    """kelvor reweight EVENTS.npz SET [--reference SET2] -o WEIGHTS.npz"""
+
+    def test_weights_file(self):
+        x1, x2, Q, id1, id2 = events(120, 4, [21, 2, -2, 6])
+        path = self.dir.file("events.npz")
+        np.savez(path, x1=x1, x2=x2, Q=Q, id1=id1, id2=id2)
+        out = self.dir.file("weights.npz")
+        for options in ([], ["--reference", self.other]):
+            with self.subTest(options=options):
+                r = run_kelvor("reweight", path, self.path, *options, "-o", out)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                with kelvor.Set(self.path) as s, kelvor.Set(self.other) as b:
+                    with warnings.catch_warnings():
+                        warnings.simplefilter("ignore", kelvor.ZeroReferenceWarning)
+                        expected = kelvor.reweight(s, x1, x2, Q, id1, id2,
+                                                   reference=b if options else None)
+                with np.load(out) as f:
+                    self.assertTrue(same_bits(f["weights"], expected))
+                    self.assertEqual(list(f["members"]), list(range(7)))
+                    zero = int(np.isnan(expected[:, 0]).sum())
+                    self.assertGreater(zero, 0)  # the top quark below its threshold
+                    self.assertEqual(int(f["zero_reference"]), zero)
+                self.assertIn(f"{zero} of 120 events have f_0(x1) f_0(x2) = 0", r.stderr)
+
+    def test_faults(self):
+        lacking = self.dir.file("lacking.npz")
+        np.savez(lacking, x1=[0.1], x2=[0.1], Q=[10.0])
+        bad = self.dir.file("bad.npz")
+        np.savez(bad, x1=[0.1], x2=[0.1], Q=[10.0], id1=[7], id2=[1])
+        cases = [(lacking, "lacks the arrays id1 id2"),
+                 (self.dir.file("nowhere.npz"), "cannot read"),
+                 (bad, "event 0: parton code 7")]
+        for path, message in cases:
+            with self.subTest(message):
+                r = run_kelvor("reweight", path, self.path, "-o", self.dir.file("w.npz"))
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(message, r.stderr)
+
+
 @unittest.skipIf(da is None, "no dask and distributed for this interpreter")
 class OnACluster(Fixture):
     """Dask arrays on two worker processes give the numpy result bit for bit;
@@ -156,8 +196,9 @@ class OnACluster(Fixture):
             self.assertTrue(same_bits(got, expected))
             self.assertTrue(same_bits(got_b, expected_b))
             self.assertEqual(len(opened), 2)
-            for worker, paths in opened.items():
-                self.assertEqual(paths, sorted([self.path, self.other]), worker)
+            self.assertEqual(set().union(*opened.values()), {self.path, self.other})
+            for worker, counts in opened.items():
+                self.assertTrue(all(n == 1 for n in counts.values()), (worker, counts))
 
     def test_threads_of_this_process_use_the_open_sets(self):
         # the default scheduler runs chunks in this process: they use the
