@@ -28,7 +28,9 @@ suffix() { [[ $1 == param ]] && echo QXpdf || echo QXgrid; }
 # Each set its own shape of the reference model (tools/model.hpp), within the
 # plausible ranges, so that sets differ by a few to tens of per cent as real
 # fits do: small-x powers of gluon and sea, valence power and large-x tails
-# of u and d, strange suppression, charm fraction, alpha_s(M_Z).
+# of u and d, strange suppression, charm fraction, alpha_s(M_Z). The
+# parametrised set's 100 eigenvectors vary less each (--model-spread), so
+# that its band is as wide as the others'.
 shape() {  # shape GLUON SEA VALENCE UTAIL DTAIL STRANGE CHARM ALPHAS
   echo "--model-gluon-power=$1 --model-sea-power=$2 --model-valence-power=$3" \
     "--model-up-valence-tail=$4 --model-down-valence-tail=$5 --model-strange=$6" \
@@ -65,7 +67,7 @@ named mrst2006 MRST2006nnlo.QXgrid --members=30 --order-pdf=2 --order-alphas=2 -
   $(shape 0.13 0.17 0.66 3.3 4.4 0.42 0.55 0.1191)
 # shellcheck disable=SC2046
 named param Quindel_100.QXpdf --members=100 --name=Quindel_100 \
-  $(shape 0.08 0.13 0.74 2.8 3.9 0.60 0.45 0.1175)
+  $(shape 0.08 0.13 0.74 2.8 3.9 0.60 0.45 0.1175) --model-spread=0.3
 # shellcheck disable=SC2046
 named nnpdf10 NNPDF10_100.QXgrid --members=100 --digits=8 --name=NNPDF10_100 \
   $(shape 0.11 0.16 0.68 3.1 4.2 0.50 0.50 0.1190)

@@ -22,6 +22,9 @@ struct ModelShape {
     double charm_fraction = 0.5;       // c -> charm_fraction times the light sea's shape
                                        // far above the threshold (bottom 0.8 of that, top
                                        // 0.5); 0 .. 1
+    double member_spread = 1.0;        // scales the members' variations (a few per cent
+                                       // each at 1), so that sets of many eigenvectors
+                                       // can have bands of a realistic width; 0.1 .. 2
 };
 
 struct ReferenceModel {

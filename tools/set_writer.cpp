@@ -109,6 +109,7 @@ ReferenceModel model_of(const ReferenceModel& model, const SetOptions& options) 
         {"model-down-valence-tail", &p.down_valence_tail, 3.0, 6.0},
         {"model-strange", &p.strange_suppression, 0.2, 1.0},
         {"model-charm", &p.charm_fraction, 0.0, 1.0},
+        {"model-spread", &p.member_spread, 0.1, 2.0},
         {"model-alphas-mz", &m.alphas_mz, 0.1, 0.13},
     };
     for (const auto& k : keys) {

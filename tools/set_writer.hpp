@@ -77,7 +77,8 @@ const std::vector<Family>& families();
 // The model a set is written from: the given one with the --model-KEY options
 // of its shape applied (model-gluon-power, model-sea-power,
 // model-valence-power, model-up-valence-tail, model-down-valence-tail,
-// model-strange, model-charm, and model-alphas-mz for alpha_s(M_Z)); a value
+// model-strange, model-charm, model-spread, and model-alphas-mz for
+// alpha_s(M_Z)); a value
 // outside the plausible range of ModelShape is refused.
 ReferenceModel model_of(const ReferenceModel& model, const SetOptions& options);
 
