@@ -64,6 +64,21 @@ class Listing(unittest.TestCase):
                                      "  100-104  a_mstw.set (members 0..4)",
                                      "  200-200  b_h1.set (members 0..0)"])
 
+    def test_the_build_tree_finds_its_own_demo_sets(self):
+        build = os.environ.get("KELVOR_BUILD_DIR")
+        if not build:
+            self.skipTest("KELVOR_BUILD_DIR names no build")
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("KELVOR_PREFIX", "KELVOR_PDFSETS_PATH")}
+        r = subprocess.run([PYTHON, "-c", "import kelvor; print(kelvor.pdfsets_path())"],
+                           capture_output=True, text=True, env=env)
+        self.assertEqual(r.stdout.strip(), os.path.join(build, "share", "kelvor", "pdfsets"),
+                         r.stderr)
+        # a prefix the user sets wins
+        r = subprocess.run([PYTHON, "-c", "import kelvor; print(kelvor.pdfsets_path())"],
+                           capture_output=True, text=True, env=dict(env, KELVOR_PREFIX="/opt/x"))
+        self.assertEqual(r.stdout.strip(), "/opt/x/share/kelvor/pdfsets", r.stderr)
+
     def test_list_of_an_empty_directory(self):
         r = run_kelvor("list", env=self.env)
         self.assertEqual(r.stdout, f"Sets in {self.dir.path}:\n  none\n"
