@@ -94,6 +94,34 @@ SetHeader model_header(const ReferenceModel& model, const SetOptions& options,
     return header;
 }
 
+ReferenceModel model_of(const ReferenceModel& model, const SetOptions& options) {
+    ReferenceModel m = model;
+    ModelShape& p = m.shape;
+    const struct {
+        const char* key;
+        double* value;
+        double lo, hi;
+    } keys[] = {
+        {"model-gluon-power", &p.gluon_power, 0.0, 0.4},
+        {"model-sea-power", &p.sea_power, 0.0, 0.4},
+        {"model-valence-power", &p.valence_power, 0.4, 1.0},
+        {"model-up-valence-tail", &p.up_valence_tail, 2.0, 5.0},
+        {"model-down-valence-tail", &p.down_valence_tail, 3.0, 6.0},
+        {"model-strange", &p.strange_suppression, 0.2, 1.0},
+        {"model-charm", &p.charm_fraction, 0.0, 1.0},
+        {"model-spread", &p.member_spread, 0.1, 2.0},
+        {"model-alphas-mz", &m.alphas_mz, 0.1, 0.13},
+    };
+    for (const auto& k : keys) {
+        *k.value = options.option(k.key, *k.value);
+        if (!(k.lo <= *k.value && *k.value <= k.hi))
+            throw std::invalid_argument("option --" + std::string(k.key) + " must lie in " +
+                                        format_number(k.lo) + " .. " + format_number(k.hi) +
+                                        ", not " + format_number(*k.value));
+    }
+    return m;
+}
+
 bool write_set(const std::string& family, const std::string& path, const SetOptions& options,
                const ReferenceModel& model) {
     const Family* f = find_family(family);
@@ -112,8 +140,9 @@ bool write_set(const std::string& family, const std::string& path, const SetOpti
     }
     bool ok = true;
     try {
+        const ReferenceModel shaped = model_of(model, options);
         SetFile file(out);
-        f->write(model, options, file);
+        f->write(shaped, options, file);
         for (const auto& [key, value] : options.extra)
             if (!options.consulted.count(key))
                 throw std::invalid_argument("the " + std::string(f->key) +

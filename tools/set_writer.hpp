@@ -74,7 +74,16 @@ struct Family {
 const Family* find_family(std::string_view key);
 const std::vector<Family>& families();
 
-// Writes a whole set to path; false (and a message on stderr) if it cannot.
+// The model a set is written from: the given one with the --model-KEY options
+// of its shape applied (model-gluon-power, model-sea-power,
+// model-valence-power, model-up-valence-tail, model-down-valence-tail,
+// model-strange, model-charm, model-spread, and model-alphas-mz for
+// alpha_s(M_Z)); a value
+// outside the plausible range of ModelShape is refused.
+ReferenceModel model_of(const ReferenceModel& model, const SetOptions& options);
+
+// Writes a whole set to path, from model_of(model, options); false (and a
+// message on stderr) if it cannot.
 bool write_set(const std::string& family, const std::string& path,
                const SetOptions& options, const ReferenceModel& model = {});
 

@@ -10,7 +10,10 @@
 A Set holds one of the library's three slots while it is open; close() (or a
 with block, or dropping the last reference) gives the slot back. Errors of the
 library raise kelvor.Error with its message; the slot then holds what it held
-before the call.
+before the call. What the library prints during a call that succeeds (its
+warnings) comes as warnings of the category kelvor.LibraryWarning.
+
+    kelvor.reweight(s, x1, x2, Q, id1, id2)   # per-event weights of every member
 """
 
 import operator
@@ -20,12 +23,23 @@ from typing import NamedTuple
 
 import numpy as np
 
-from . import _kelvor
-from ._kelvor import Error
-from .uncertainty import Band, band, cl_scale
+try:
+    # Only the package laid out in a build tree has this file: it names the
+    # build, whose share/kelvor/pdfsets holds the demo sets.
+    from ._build_tree import BUILD_PREFIX as _build_prefix
+except ImportError:
+    _build_prefix = None
+if _build_prefix and not os.environ.get("KELVOR_PREFIX") \
+        and not os.environ.get("KELVOR_PDFSETS_PATH"):
+    os.environ["KELVOR_PREFIX"] = _build_prefix
 
-__all__ = ["Set", "Error", "Band", "band", "cl_scale", "sets", "set_files", "pdfsets_path",
-           "index_path", "FLAVOURS", "flavour_index"]
+from . import _kelvor  # noqa: E402
+from ._kelvor import Error, LibraryWarning  # noqa: E402
+from .uncertainty import Band, band, cl_scale  # noqa: E402
+
+__all__ = ["Set", "Error", "LibraryWarning", "ZeroReferenceWarning", "Band", "band", "cl_scale",
+           "reweight", "sets", "set_files", "pdfsets_path", "index_path", "FLAVOURS",
+           "flavour_index"]
 
 Error.status = None  # the library's exit status of the stop that raised it
 
@@ -66,6 +80,16 @@ _holders = [None] * _kelvor.slot_count
 def _holder(slot):
     ref = _holders[slot - 1]
     return ref() if ref is not None else None
+
+
+def _member_list(members):
+    """Member numbers as the module takes them: a one-dimensional int64 array."""
+    if isinstance(members, range):
+        return np.arange(members.start, members.stop, members.step, dtype=np.int64)
+    wanted = np.asarray(members)
+    if wanted.ndim != 1 or (wanted.size and not np.issubdtype(wanted.dtype, np.integer)):
+        wanted = np.array([operator.index(m) for m in np.ravel(members)], dtype=np.int64)
+    return wanted.astype(np.int64, copy=False)
 
 
 def _points(x, Q):
@@ -202,8 +226,8 @@ class Set:
         """x*f(x, Q) of a member: x and Q (GeV) are scalars or arrays, broadcast
         together; the result has their shape and a last axis of 13 (-6..6)."""
         xs, Qs, shape = _points(x, Q)
-        f = _kelvor.evolve(self._live(), self._member(member), xs, Qs)
-        return f.reshape(shape + (13,))
+        f = _kelvor.evolve_members(self._live(), _member_list([member]), xs, Qs)
+        return f[0].reshape(shape + (13,))
 
     def photon(self, x, Q, member=0):
         """x*photon(x, Q) of a member, for the families that have one; the shape of
@@ -211,8 +235,8 @@ class Set:
         if not self.has_photon:
             raise Error(f"set {self.name}: the {self.family} family has no photon density")
         xs, Qs, shape = _points(x, Q)
-        _, p = _kelvor.evolve(self._live(), self._member(member), xs, Qs, photon=True)
-        return p.reshape(shape)
+        _, p = _kelvor.evolve_members(self._live(), _member_list([member]), xs, Qs, photon=True)
+        return p[0].reshape(shape)
 
     def alphas(self, Q, member=0):
         """alpha_s at Q (GeV, scalar or array) of a member."""
@@ -221,29 +245,34 @@ class Set:
         return float(a[0]) if Qa.ndim == 0 else a.reshape(Qa.shape)
 
     def xfx_members(self, x, Q, members=None, *, photon=False, progress=None):
-        """x*f of several members (default: all): shape (len(members),) + the
-        shape of xfx. With photon=True, also the photon densities: a pair.
-        progress: an object with show(text) and clear(), or None."""
-        members = range(self.members) if members is None else list(members)
+        """x*f of several members (default: all; a range or an array of member
+        numbers): shape (len(members),) + the shape of xfx. With photon=True,
+        also the photon densities: a pair. progress: an object with show(text)
+        and clear(), or None."""
+        wanted = np.arange(self.members) if members is None else _member_list(members)
         xs, Qs, shape = _points(x, Q)
         if photon and not self.has_photon:
             raise Error(f"set {self.name}: the {self.family} family has no photon density")
-        f = np.empty((len(members),) + shape + (13,))
-        p = np.empty((len(members),) + shape) if photon else None
+        # in blocks of members when a progress line shows how far it is
+        blocks = [wanted] if progress is None or len(wanted) < 2 else \
+            np.array_split(wanted, min(50, len(wanted)))
+        parts, done = [], 0
         try:
-            for k, m in enumerate(members):
+            for block in blocks:
                 if progress is not None:
-                    progress.show(f"{self.name}: member {k + 1}/{len(members)}")
-                out = _kelvor.evolve(self._live(), self._member(m), xs, Qs, photon=photon)
-                if photon:
-                    f[k] = out[0].reshape(shape + (13,))
-                    p[k] = out[1].reshape(shape)
-                else:
-                    f[k] = out.reshape(shape + (13,))
+                    progress.show(f"{self.name}: member {done + 1}/{len(wanted)}")
+                parts.append(_kelvor.evolve_members(self._live(), block, xs, Qs, photon=photon))
+                done += len(block)
         finally:
             if progress is not None:
                 progress.clear()
-        return (f, p) if photon else f
+        f = np.concatenate([p[0] if photon else p for p in parts]) if len(parts) > 1 \
+            else parts[0][0] if photon else parts[0]
+        f = f.reshape((len(wanted),) + shape + (13,))
+        if not photon:
+            return f
+        p = np.concatenate([p[1] for p in parts]) if len(parts) > 1 else parts[0][1]
+        return f, p.reshape((len(wanted),) + shape)
 
     def band(self, x, Q, *, cl=None, symmetric=False, progress=None):
         """The set's central value and uncertainty at (x, Q) by its error type
@@ -252,6 +281,9 @@ class Set:
         values = self.xfx_members(x, Q, progress=progress)
         scale = 1.0 if cl is None else cl_scale(self.errors_cl, cl)
         return band(values, self.errors, symmetric=symmetric, scale=scale)
+
+
+from .reweight import ZeroReferenceWarning, reweight  # noqa: E402
 
 
 # ---- the sets directory and the index -------------------------------------

@@ -1,13 +1,14 @@
-"""The kelvor command: kelvor list | info SET | table SET | plot SET [SET ...] | serve."""
+"""The kelvor command: kelvor list | info SET | table SET | plot SET [SET ...] |
+lumi SET [SET ...] | reweight EVENTS SET | serve."""
 
 import argparse
 import contextlib
-import io
 import os
 import sys
+import warnings
 
-from . import Error, Set, _kelvor, index_path, pdfsets_path, set_files, sets
-from .progress import Progress
+from . import Error, LibraryWarning, Set, _kelvor, index_path, pdfsets_path, set_files, sets
+from .progress import Progress, end_line
 
 Z_MASS = 91.1876  # GeV
 
@@ -51,7 +52,8 @@ def run_list(args):
         progress.show(f"reading {name} ({k + 1}/{len(files)})")
         try:
             # what the backends print while reading is not part of the list
-            with contextlib.redirect_stdout(io.StringIO()), Set(os.path.join(root, name)) as s:
+            with warnings.catch_warnings(), Set(os.path.join(root, name)) as s:
+                warnings.simplefilter("ignore", LibraryWarning)
                 rows.append((name, s.family, str(s.members), " ".join(s._header["description"])))
         except Error as e:
             rows.append((name, "?", "?", "cannot be loaded: " + str(e).splitlines()[0]))
@@ -118,12 +120,18 @@ def run_info(args):
 # ---- table ------------------------------------------------------------------
 
 
+# kelvor-table's layouts where they state the value exactly; otherwise the
+# value with all the digits it was given (the shortest text that reads back).
 def _x_text(x):
-    return "%8.0e" % x if float("%.0e" % x) == x else "%8.3g" % x
+    return "%8.0e" % x if float("%.0e" % x) == x else "%8s" % repr(float(x))
 
 
 def _q_text(Q):
-    return "%8.1f" % Q if round(Q, 1) == Q else "%8.4g" % Q
+    return "%8.1f" % Q if round(Q, 1) == Q else "%8s" % repr(float(Q))
+
+
+def _scale_text(Q):
+    return "%g" % Q if float("%g" % Q) == Q else repr(float(Q))
 
 
 def run_table(args):
@@ -142,7 +150,7 @@ def run_table(args):
                 print("%s %s %12.5e %12.5e %12.5e %12.5e %12.5e"
                       % (_x_text(x), _q_text(Q), v[6], v[8], v[7], v[4], v[10]))
         for Q in flat(args.Q) or TABLE_ALPHAS_Q:
-            print("alpha_s(%g GeV) = %.6f" % (Q, s.alphas(Q, member=member)))
+            print("alpha_s(%s GeV) = %.6f" % (_scale_text(Q), s.alphas(Q, member=member)))
     return 0
 
 
@@ -180,6 +188,64 @@ def port(text):
 def run_serve(args):
     from . import serve
     return serve.run(args)
+
+
+# ---- lumi -------------------------------------------------------------------
+
+
+def run_lumi(args):
+    from . import plotting
+    return plotting.run_lumi(args)
+
+
+# ---- reweight ---------------------------------------------------------------
+
+EVENT_ARRAYS = ("x1", "x2", "Q", "id1", "id2")
+REWEIGHT_BATCH = 50000  # events between redraws of the progress bar
+
+
+def run_reweight(args):
+    import numpy as np
+    from .reweight import counted_weights
+
+    try:
+        with np.load(args.events) as f:
+            missing = [k for k in EVENT_ARRAYS if k not in f.files]
+            if missing:
+                raise Error(f"kelvor reweight: {args.events} lacks the arrays "
+                            f"{' '.join(missing)} (it needs {' '.join(EVENT_ARRAYS)})")
+            events = [np.asarray(f[k]) for k in EVENT_ARRAYS]
+    except (OSError, ValueError) as e:
+        raise Error(f"kelvor reweight: cannot read {args.events}: {e}") from None
+    if any(a.ndim != 1 for a in events) or len({len(a) for a in events}) != 1:
+        raise Error(f"kelvor reweight: the arrays of {args.events} must be one-dimensional, "
+                    "of one length")
+    progress = Progress()
+    with contextlib.ExitStack() as stack:
+        s = stack.enter_context(load(args.set, progress))
+        reference = stack.enter_context(load(args.reference, progress)) \
+            if args.reference else None
+        n = len(events[0])
+        weights = np.empty((n, s.members))
+        zero = 0
+        try:
+            for start in range(0, max(n, 1), REWEIGHT_BATCH):
+                progress.bar(f"reweight {s.name}: {start}/{n} events", start, n)
+                part = [a[start:start + REWEIGHT_BATCH] for a in events]
+                w, zero_here = counted_weights(s, *part, reference=reference)
+                weights[start:start + REWEIGHT_BATCH] = w
+                zero += zero_here
+        except ValueError as e:
+            raise Error(f"kelvor reweight: {e}") from None
+        finally:
+            progress.clear()
+        np.savez(args.out, weights=weights, members=np.arange(s.members),
+                 zero_reference=zero)
+    if zero:
+        print(f"kelvor reweight: {zero} of {n} events have f_0(x1) f_0(x2) = 0: their weights "
+              "are NaN", file=sys.stderr)
+    print(f"{args.out}: weights of {n} events for the {s.members} members of {s.name}")
+    return 0
 
 
 # ---- the command ------------------------------------------------------------
@@ -226,6 +292,7 @@ def parser():
                    help="rescale every band to this confidence level (per cent, Gaussian)")
     v.add_argument("--symmetric", action="store_true",
                    help="symmetric bands for the hessian sets")
+    v.add_argument("--logy", action="store_true", help="a logarithmic y axis in the main panels")
     v.set_defaults(run=run_plot)
 
     v = verbs.add_parser("serve", help="plot the sets in a browser: a server on 127.0.0.1")
@@ -234,14 +301,61 @@ def parser():
                    help="the set directories (default: the sets directory)")
     v.add_argument("--open", action="store_true", help="open the page in the web browser")
     v.set_defaults(run=run_serve)
+    v = verbs.add_parser("lumi", help="parton luminosities against the final-state mass, with "
+                         "the sets' bands")
+    v.add_argument("sets", metavar="SET", nargs="+")
+    v.add_argument("--sqrt-s", type=float, default=13000.0,
+                   help="the collider energy in GeV (default 13000)")
+    v.add_argument("--channel", choices=("gg", "qq", "qqbar", "qg", "all"), default="gg",
+                   help="the parton channel, or all four in panels (default gg)")
+    v.add_argument("--out", required=True, help="the figure: .png, .svg or .pdf")
+    v.add_argument("--ratio", action="store_true",
+                   help="a panel below with every set divided by the first set's central member")
+    v.add_argument("--size", type=size, default=(1000, 750), metavar="WxH",
+                   help="figure size in pixels (default 1000x750)")
+    v.add_argument("--dpi", type=float, default=100.0)
+    v.add_argument("--mass-min", type=float,
+                   help="the smallest final-state mass in GeV (default 10, or sqrt(s xmin) "
+                   "for a set whose x range starts at xmin)")
+    v.add_argument("--mass-max", type=float, help="the largest (default sqrt(s)/3)")
+    v.add_argument("--points", type=int, default=40, help="masses (default 40)")
+    v.add_argument("--cl", type=float,
+                   help="rescale every band to this confidence level (per cent, Gaussian)")
+    v.add_argument("--symmetric", action="store_true",
+                   help="symmetric bands for the hessian sets")
+    v.set_defaults(run=run_lumi)
+
+    v = verbs.add_parser("reweight", help="per-event weights of every member of a set for an "
+                         "event sample")
+    v.add_argument("events", metavar="EVENTS.npz",
+                   help="a numpy .npz file of the arrays x1 x2 Q id1 id2 (particle codes)")
+    v.add_argument("set", metavar="SET")
+    v.add_argument("--reference", metavar="SET2",
+                   help="the set whose member 0 is the denominator (default: SET's)")
+    v.add_argument("-o", "--out", required=True, metavar="WEIGHTS.npz",
+                   help="the weights (events x members) as the array 'weights'")
+    v.set_defaults(run=run_reweight)
     return p
+
+
+def show_warning(message, category, filename, lineno, file=None, line=None):
+    """Warnings on standard error, after the progress line is ended; the
+    library's own as "kelvor: warning: TEXT"."""
+    end_line()
+    out = sys.stderr if file is None else file
+    if issubclass(category, LibraryWarning):
+        out.write(f"kelvor: warning: {message}\n")
+    else:
+        out.write(warnings.formatwarning(message, category, filename, lineno, line))
 
 
 def main(argv=None):
     args = parser().parse_args(argv)
+    warnings.showwarning = show_warning
     try:
         return args.run(args)
     except Error as e:
+        end_line()
         print(str(e), file=sys.stderr)
         return 1
     except BrokenPipeError:

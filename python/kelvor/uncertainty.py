@@ -16,6 +16,7 @@ replicas     members 1..N are replicas: the band is their mean plus and minus
 none         no band: member 0, plus = minus = 0.
 """
 
+import math
 from statistics import NormalDist
 from typing import NamedTuple
 
@@ -79,11 +80,23 @@ def band(values, errors, *, symmetric=False, scale=1.0):
     return Band(central, minus * scale, plus * scale)
 
 
+# The confidence level of one standard deviation, which "68" stands for.
+ONE_SIGMA_CL = 100.0 * math.erf(1.0 / math.sqrt(2.0))  # 68.27 per cent
+
+
+def sigmas(cl):
+    """The half-width in standard deviations of a Gaussian band of confidence
+    level cl (per cent): the two-sided quantile, with the convention that 68
+    means one standard deviation (68.27%)."""
+    if not 0 < cl < 100:
+        raise _error(f"a confidence level must lie between 0 and 100 per cent, not {cl}")
+    if cl == 68:
+        return 1.0
+    return NormalDist().inv_cdf(0.5 + cl / 200.0)
+
+
 def cl_scale(from_cl, to_cl):
     """The factor that turns a Gaussian band of confidence level from_cl (per
-    cent) into one of to_cl: z(to_cl) / z(from_cl), z(p) the two-sided quantile."""
-    for cl in (from_cl, to_cl):
-        if not 0 < cl < 100:
-            raise _error(f"a confidence level must lie between 0 and 100 per cent, not {cl}")
-    z = NormalDist().inv_cdf
-    return z(0.5 + to_cl / 200.0) / z(0.5 + from_cl / 200.0)
+    cent) into one of to_cl: sigmas(to_cl) / sigmas(from_cl); 68 is one
+    standard deviation, so 90 -> 68 is 1/1.6449."""
+    return sigmas(to_cl) / sigmas(from_cl)

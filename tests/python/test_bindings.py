@@ -2,10 +2,10 @@
 bit), the shapes of its results, its errors (the interpreter and the slots
 survive them), its slots and the set index."""
 
-import io
-import contextlib
 import os
+import threading
 import unittest
+import warnings
 
 import numpy as np
 
@@ -253,24 +253,82 @@ class Index(unittest.TestCase):
 
 
 class Output(Fixture):
-    def test_messages_of_successful_calls_go_to_sys_stdout(self):
-        # a set whose load prints: the section's warnings, if a family of the
-        # build prints any when reading its synthetic set
-        printed = None
+    """What the library prints during a call that succeeds comes as
+    kelvor.LibraryWarning, each distinct line once, and nothing is lost when
+    threads make calls at once."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # a family of the build that warns at a point outside its grid and goes on
+        cls.printing = None
         for family in families():
-            out = io.StringIO()
-            with contextlib.redirect_stdout(out):
-                with kelvor.Set(mkset(self.dir.path, family, members=0)) as s:
-                    try:
-                        s.xfx(np.geomspace(1e-9, 1.0, 50), np.geomspace(0.2, 1e6, 50))
-                    except kelvor.Error:
-                        pass
-            if out.getvalue():
-                printed = out.getvalue()
+            path = mkset(cls.dir.path, family, members=0)
+            with kelvor.Set(path) as s, warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always")
+                Q = np.sqrt(s.q2_range[1]) * 10
+                try:
+                    s.xfx(0.1, Q)
+                except kelvor.Error:
+                    continue
+            if caught:
+                cls.printing, cls.Q = path, Q
                 break
-        if printed is None:
+
+    def setUp(self):
+        if self.printing is None:
             self.skipTest("no family of this build prints on a successful call")
-        self.assertTrue(printed.startswith(" "))  # the library's message lines
+
+    def test_lines_become_warnings_counted_once(self):
+        with kelvor.Set(self.printing) as s:
+            with warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always")
+                once = s.xfx(0.1, self.Q)
+            lines = [str(c.message) for c in caught]
+            self.assertTrue(lines)
+            self.assertTrue(all(c.category is kelvor.LibraryWarning for c in caught))
+            self.assertTrue(issubclass(kelvor.LibraryWarning, UserWarning))
+            with warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always")
+                five = s.xfx(np.full(5, 0.1), self.Q)
+            self.assertEqual([str(c.message) for c in caught],
+                             [f"{line} (printed 5 times in this call)" for line in lines])
+            self.assertTrue(same_bits(five[3], once))
+            # users filter them as any warning
+            with warnings.catch_warnings():
+                warnings.simplefilter("error", kelvor.LibraryWarning)
+                with self.assertRaises(kelvor.LibraryWarning):
+                    s.xfx(0.1, self.Q)
+            with warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("ignore", kelvor.LibraryWarning)
+                self.assertTrue(same_bits(s.xfx(0.1, self.Q), once))
+            self.assertEqual(caught, [])
+
+    def test_calls_from_many_threads(self):
+        # each thread's calls print; the values are those of one thread, and
+        # the output still reaches Python afterwards
+        with kelvor.Set(self.printing) as s:
+            x = np.geomspace(1e-3, 0.5, 40)
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore")
+                expected = s.xfx(x, self.Q)
+                results = []
+
+                def work():
+                    for _ in range(20):
+                        results.append(s.xfx(x, self.Q))
+
+                threads = [threading.Thread(target=work) for _ in range(4)]
+                for t in threads:
+                    t.start()
+                for t in threads:
+                    t.join()
+            self.assertEqual(len(results), 80)
+            self.assertTrue(all(same_bits(r, expected) for r in results))
+            with warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always")
+                s.xfx(0.1, self.Q)
+            self.assertTrue(caught)
 
 
 if __name__ == "__main__":

@@ -64,6 +64,21 @@ class Listing(unittest.TestCase):
                                      "  100-104  a_mstw.set (members 0..4)",
                                      "  200-200  b_h1.set (members 0..0)"])
 
+    def test_the_build_tree_finds_its_own_demo_sets(self):
+        build = os.environ.get("KELVOR_BUILD_DIR")
+        if not build:
+            self.skipTest("KELVOR_BUILD_DIR names no build")
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("KELVOR_PREFIX", "KELVOR_PDFSETS_PATH")}
+        r = subprocess.run([PYTHON, "-c", "import kelvor; print(kelvor.pdfsets_path())"],
+                           capture_output=True, text=True, env=env)
+        self.assertEqual(r.stdout.strip(), os.path.join(build, "share", "kelvor", "pdfsets"),
+                         r.stderr)
+        # a prefix the user sets wins
+        r = subprocess.run([PYTHON, "-c", "import kelvor; print(kelvor.pdfsets_path())"],
+                           capture_output=True, text=True, env=dict(env, KELVOR_PREFIX="/opt/x"))
+        self.assertEqual(r.stdout.strip(), "/opt/x/share/kelvor/pdfsets", r.stderr)
+
     def test_list_of_an_empty_directory(self):
         r = run_kelvor("list", env=self.env)
         self.assertEqual(r.stdout, f"Sets in {self.dir.path}:\n  none\n"
@@ -145,6 +160,14 @@ class Table(unittest.TestCase):
             alphas = ["alpha_s(%g GeV) = %.6f" % (Q, s.alphas(Q, member=1)) for Q in (5.0, 20.0)]
         self.assertEqual(lines[2:], rows + alphas)
 
+    def test_scales_and_points_keep_the_digits_given(self):
+        path = mkset(self.dir.path, "h1", "d.set", members=0)
+        r = run_kelvor("table", path, "--Q", "91.1876", "--x", "0.12345")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = r.stdout.splitlines()
+        self.assertEqual(lines[2].split()[:2], ["0.12345", "91.1876"])
+        self.assertTrue(lines[3].startswith("alpha_s(91.1876 GeV) = "), lines[3])
+
     def test_a_member_out_of_range(self):
         path = mkset(self.dir.path, "h1", "m.set", members=1)
         r = run_kelvor("table", path, "--member", "9")
@@ -201,7 +224,8 @@ class Plot(unittest.TestCase):
         path = self.plot(self.central, "--ratio", "--size", "300x200", "--flavours", "g")
         image = plt.imread(path)
         self.assertEqual(image.shape[:2], (200, 300))
-        self.assertEqual(pixels_of(image, band_colour(0)), 0)
+        # none but a few on the antialiased edge of the line, where a band gives hundreds
+        self.assertLess(pixels_of(image, band_colour(0)), 50)
 
     def test_band_of_a_replica_set(self):
         if not self.replicas:
@@ -248,6 +272,123 @@ class Plot(unittest.TestCase):
                                "--out", self.dir.file("f.png"))
                 self.assertEqual(r.returncode, 1)
                 self.assertIn(message, r.stderr)
+
+    def test_scales_refused_in_one_line_naming_the_range(self):
+        out = self.dir.file("refused.png")
+        cases = [("nan", "Q = nan GeV is not a positive scale"),
+                 ("-5", "Q = -5 GeV is not a positive scale"),
+                 ("0", "Q = 0 GeV is not a positive scale"),
+                 ("1e6", "Q = 1e+06 GeV is outside the range of set Hess: 1 .. 31622.8 GeV"),
+                 ("0.5", "Q = 0.5 GeV is outside the range of set Hess: 1 .. 31622.8 GeV")]
+        for Q, message in cases:
+            with self.subTest(Q):
+                r = run_kelvor("plot", self.hessian, "--Q", Q, "--out", out)
+                self.assertEqual(r.returncode, 1)
+                self.assertEqual(r.stderr, f"kelvor plot: {message}\n")
+                self.assertFalse(os.path.exists(out))
+
+    def test_each_kind_renders_as_png_and_pdf(self):
+        three = [self.hessian, self.central] + ([self.replicas] if self.replicas else [])
+        kinds = [("plot", ["--flavours", "g,u"]), ("plot", ["--ratio", "--logy"]),
+                 ("lumi", ["--channel", "gg", "--points", "8", "--sqrt-s", "2000",
+                           "--mass-max", "90"]),
+                 ("lumi", ["--channel", "all", "--ratio", "--points", "8", "--sqrt-s", "2000",
+                           "--mass-max", "90"])]
+        for verb, options in kinds:
+            for suffix in (".png", ".pdf"):
+                with self.subTest(verb=verb, options=options, suffix=suffix):
+                    path = self.dir.file(f"kind{suffix}")
+                    if os.path.exists(path):
+                        os.remove(path)
+                    r = run_kelvor(verb, *three, *options, "--size", "800x600", "--out", path)
+                    self.assertEqual((r.returncode, r.stderr), (0, ""))
+                    if suffix == ".png":
+                        self.assertEqual(plt.imread(path).shape[:2], (600, 800))
+                        self.assertGreater(os.path.getsize(path), 20000)
+                    else:
+                        with open(path, "rb") as f:
+                            self.assertEqual(f.read(5), b"%PDF-")
+                        self.assertGreater(os.path.getsize(path), 5000)
+
+    def test_ratio_panel_below_each_main_panel(self):
+        args = cli.parser().parse_args(["plot", self.hessian, self.central, "--ratio", "--logy",
+                                        "--flavours", "g,u,d", "--points", "20",
+                                        "--out", self.dir.file("r.png")])
+        x, flavours, curves = plotting.curves_of(args, Progress(io.StringIO()))
+        fig = plotting.figure(args, [(n, n) for n, _ in flavours], x, curves, "t", "x",
+                              lambda s: s, "ratio", args.logy)
+        fig.canvas.draw()
+        axes = fig.axes
+        plt.close(fig)
+        self.assertEqual(len(axes), 6)
+        for main, below in zip(axes[0::2], axes[1::2]):
+            self.assertEqual(main.get_yscale(), "log")
+            self.assertEqual(below.get_yscale(), "linear")
+            self.assertIs(below.get_shared_x_axes().joined(main, below), True)
+            self.assertLess(below.get_position().y1, main.get_position().y0 + 1e-9)
+            # every central line above every band and its edges
+            bands = [c.get_zorder() for c in main.collections]
+            lines = [ln.get_zorder() for ln in main.lines if ln.get_linewidth() ==
+                     plotting.LINE_WIDTH]
+            self.assertEqual(len(lines), 2)
+            self.assertGreater(min(lines), max(bands + [ln.get_zorder() for ln in main.lines
+                                                        if ln.get_linewidth() !=
+                                                        plotting.LINE_WIDTH]))
+        # the ratio panel holds the first set's band divided by its central member
+        ratio_band = axes[1].collections[0].get_paths()[0].vertices[:, 1]
+        self.assertLess(np.nanmax(np.abs(ratio_band - 1.0)), 0.5)
+
+    def test_legend_labels_are_unique(self):
+        cases = [
+            (["A", "B"], ["/d/a.set", "/d/b.set"], ["A", "B"]),
+            (["A", "A", "B"], ["/d/a.set", "/e/b.set", "/d/c.set"],
+             ["A (a.set)", "A (b.set)", "B"]),
+            (["A", "A"], ["/d/a.set", "/e/a.set"], ["A (/d/a.set)", "A (/e/a.set)"]),
+        ]
+        for names, paths, labels in cases:
+            with self.subTest(names=names, paths=paths):
+                self.assertEqual(plotting.unique_labels(names, paths), labels)
+        # two sets of one name drawn in one plot
+        twin = mkset(self.dir.path, "mstw", "twin.set", members=2, name="Hess")
+        args = cli.parser().parse_args(["plot", self.hessian, twin, "--points", "5",
+                                        "--out", "x.png"])
+        _, _, curves = plotting.curves_of(args, Progress(io.StringIO()))
+        self.assertEqual([c.label for c in curves], ["Hess (hessian.set)", "Hess (twin.set)"])
+
+    def test_progress_line_ends_before_a_warning(self):
+        if "cteq6" not in families():
+            self.skipTest("no cteq6 family in this build")
+        path = mkset(self.dir.path, "cteq6", "warns.set", members=2)
+        text = self.on_terminal(["plot", path, "--x-min", "1e-9", "--points", "5",
+                                 "--out", self.dir.file("w.png")])
+        at = text.index("kelvor: warning: WARNING:")
+        # the line before the warning was cleared: blanks, then a carriage return
+        self.assertTrue(text[:at].endswith(" \r") or text[:at].endswith("\n"), repr(text[:at]))
+        self.assertNotIn("member", text[at:].split("\n")[0])
+
+    def on_terminal(self, args):
+        """The command's standard error on a terminal, as text."""
+        master, slave = pty.openpty()
+        try:
+            r = subprocess.run([PYTHON, "-m", "kelvor", *args], stdout=subprocess.PIPE,
+                               stderr=slave)
+            os.close(slave)
+            slave = None
+            shown = b""
+            while True:
+                try:
+                    chunk = os.read(master, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+        finally:
+            os.close(master)
+            if slave is not None:
+                os.close(slave)
+        self.assertEqual(r.returncode, 0)
+        return shown.decode()
 
     def test_progress_line_on_a_terminal_only(self):
         master, slave = pty.openpty()

@@ -69,6 +69,10 @@ class Formulas(unittest.TestCase):
         self.assertAlmostEqual(kelvor.cl_scale(90, 90), 1.0, places=14)
         # the 90% band is 1.6449 standard deviations wide
         self.assertAlmostEqual(kelvor.cl_scale(90, one_sigma), 1 / 1.6448536269514722, places=9)
+        # 68 is the one-sigma convention, not the 68.00% quantile (0.9945)
+        self.assertAlmostEqual(kelvor.cl_scale(90, 68), 1 / 1.6448536269514722, places=12)
+        self.assertAlmostEqual(kelvor.cl_scale(68, 95), 1.959963984540054, places=12)
+        self.assertAlmostEqual(kelvor.cl_scale(68, one_sigma), 1.0, places=12)
         for bad in (0, 100, -5):
             with self.assertRaisesRegex(kelvor.Error, "between 0 and 100"):
                 kelvor.cl_scale(68, bad)

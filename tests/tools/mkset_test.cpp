@@ -50,6 +50,8 @@ TEST(Mkset, RejectsBadUsageWithAMessage) {
         {"h1 " + out + " extra", "unexpected argument 'extra'"},
         {"h1 " + out + " --xmin=tiny", "option --xmin expects a number, found 'tiny'"},
         {"h1 " + out + " --members=21", "members 0..20"},
+        {"h1 " + out + " --model-charm=1.5", "--model-charm must lie in 0 .. 1, not 1.5"},
+        {"h1 " + out + " --model-gluon-power=x", "--model-gluon-power expects a number"},
     };
     for (const auto& c : cases) {
         const MksetRun r = mkset(dir, c.args);
@@ -80,6 +82,22 @@ TEST(Mkset, WritesAnH1SetThatLoadsAndFollowsTheModel) {
     for (int fl = -5; fl <= 5; ++fl)
         EXPECT_NEAR(f[fl + 6], model.xf(fl, x, Q * Q, 3), 0.01 * model.xf(fl, x, Q * Q, 3))
             << "flavour " << fl;
+}
+
+TEST(Mkset, ModelOptionsShapeTheSet) {
+    kelvor::testing::TempDir dir;
+    const std::string path = dir.file("shaped.h1");
+    const MksetRun r = mkset(dir, "h1 " + path + " --model-gluon-power=0.2 --model-strange=0.3");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ReferenceModel model;
+    model.shape.gluon_power = 0.2;
+    model.shape.strange_suppression = 0.3;
+    std::int32_t slot = 1;
+    initpdfsetbynamem(&slot, path.c_str(), path.size());
+    double x = 1e-3, Q = 10.0, f[13];
+    evolvepdfm(&slot, &x, &Q, f);
+    for (int fl : {0, 3, -2})
+        EXPECT_NEAR(f[fl + 6], model.xf(fl, x, Q * Q), 0.01 * model.xf(fl, x, Q * Q)) << fl;
 }
 
 }  // namespace

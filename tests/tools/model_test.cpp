@@ -59,6 +59,55 @@ TEST(ReferenceModel, LightQuarksGluonValenceAndPhotonArePositive) {
             }
 }
 
+TEST(ReferenceModel, HeavyQuarksStayBelowTheLightSeaAndStrangeIsSuppressed) {
+    const ReferenceModel model;
+    for (int m : {0, 1, 4})
+        for (double x : xs)
+            for (double q2 : {3.0, 30.0, 1e3, 1e5, 1e8, 1e9}) {
+                const double ubar = model.xf(-2, x, q2, m), dbar = model.xf(-1, x, q2, m);
+                const double c = model.xf(4, x, q2, m), b = model.xf(5, x, q2, m);
+                EXPECT_LT(c, ubar) << "x " << x << " Q^2 " << q2;
+                EXPECT_LE(b, c) << "x " << x << " Q^2 " << q2;
+                EXPECT_LE(model.xf(6, x, q2, m), b);
+                EXPECT_LT(model.xf(3, x, q2, m), 0.5 * (ubar + dbar) * 0.6);
+            }
+    // far above its threshold, at small x, charm is a sizeable part of the sea
+    EXPECT_GT(model.xf(4, 1e-4, 1e4) / model.xf(-2, 1e-4, 1e4), 0.3);
+}
+
+// Each shape parameter moves its densities the way its name says, by a few
+// to tens of per cent over a plausible change.
+TEST(ReferenceModel, ShapeParametersChangeTheirDensities) {
+    const ReferenceModel base;
+    struct Case {
+        const char* what;
+        double ModelShape::*parameter;
+        double value;
+        int flavour;
+        double x, lo, hi;  // the ratio to the base model at x, Q^2 = 100
+    };
+    const Case cases[] = {
+        {"steeper gluon", &ModelShape::gluon_power, 0.13, 0, 1e-4, 1.2, 1.5},
+        {"steeper sea", &ModelShape::sea_power, 0.18, -2, 1e-4, 1.2, 1.5},
+        {"softer valence", &ModelShape::valence_power, 0.6, 2, 0.05, 1.1, 1.4},
+        {"harder up tail", &ModelShape::up_valence_tail, 2.7, 2, 0.6, 1.2, 1.6},
+        {"softer down tail", &ModelShape::down_valence_tail, 4.5, 1, 0.6, 0.5, 0.8},
+        {"more strange", &ModelShape::strange_suppression, 0.6, 3, 0.01, 1.19, 1.21},
+        {"less charm", &ModelShape::charm_fraction, 0.4, 4, 0.01, 0.79, 0.81},
+    };
+    for (const Case& c : cases) {
+        ReferenceModel changed = base;
+        changed.shape.*c.parameter = c.value;
+        const double r = changed.xf(c.flavour, c.x, 100.0) / base.xf(c.flavour, c.x, 100.0);
+        EXPECT_GT(r, c.lo) << c.what;
+        EXPECT_LT(r, c.hi) << c.what;
+        // the gluon is untouched by the quark parameters, and the reverse
+        if (c.flavour != 0) {
+            EXPECT_EQ(changed.xf(0, c.x, 100.0), base.xf(0, c.x, 100.0)) << c.what;
+        }
+    }
+}
+
 TEST(ReferenceModel, StrangeAndHeavySeasAreSymmetric) {
     const ReferenceModel model;
     for (double x : xs)
