@@ -82,9 +82,12 @@ inline bool tableau_fails(const double* xa, int n, double x) {
 
 // Neville's tableau over L lanes: on entry c[k][l] is the ordinate of lane l
 // at abscissa xa[k]; y[l] receives the value of lane l's polynomial at x.
-// c is overwritten.
+// c is overwritten. Always inlined, so that its lane loops are compiled for
+// the vector units of the function built for several (KELVOR_NNPDF_LANES)
+// that calls it.
 template <int N, int L>
-inline void neville_lanes(const double* xa, double x, double (&c)[N][L], double (&y)[L]) {
+[[gnu::always_inline]] inline void neville_lanes(const double* xa, double x, double (&c)[N][L],
+                                                 double (&y)[L]) {
     double d[N][L];
     for (int k = 0; k < N; ++k)
         for (int l = 0; l < L; ++l) d[k][l] = c[k][l];
