@@ -178,11 +178,17 @@ void discard_run(kelvor::frame::Reader& in) {
     for (int s = 0; s < statements; ++s) in.free(items);
 }
 
-// Reads the values of members 0..nmem into set.f. The items of a statement
-// are the table's own entries, so a null value leaves the entry as it was.
+// Reads the values of members 0..nmem into set.f; a section that ends
+// before them is refused with the count it declared. The items of a
+// statement are the table's own entries, so a null value leaves the entry as
+// it was.
 void read_members(kelvor::frame::Reader& in, HeraGridSet& set) {
     kelvor::frame::FreeItem items[per_statement];
     for (int m = 0; m <= set.nmem; ++m) {
+        if (in.at_end())
+            fatal("heragridread: " + in.path() + ":" + std::to_string(in.line()) +
+                  ": nmem = " + std::to_string(set.nmem) +
+                  ", but the section ends after " + std::to_string(m) + " members");
         double* member = set.f.grow(member_size);
         for (std::size_t k = 0; k < flavours; ++k) {
             for (std::size_t iq = 0; iq < nodes; ++iq) {
@@ -264,8 +270,7 @@ std::shared_ptr<const kelvor::core::SetData> heragrid_open(const kelvor::core::S
     auto stored = std::make_shared<HeraGridSet>();
     HeraGridSet& set = *stored;
     in.free_items(set.nmem, set.ndef);
-    if (set.nmem < 0) set.nmem = -1;
-    if (set.nmem > max_member)
+    if (set.nmem < 0 || set.nmem > max_member)
         fatal("heragridread: " + in.path() + ": nmem = " + std::to_string(set.nmem) +
               ", but a HERA grid set holds members 0.." + std::to_string(max_member) + " only");
     // Q^2 nodes, x nodes and a further run: the nodes are computed instead

@@ -196,13 +196,18 @@ int cell_from_first(int n, const double* nodes, double v) {
     return static_cast<int>(base - nodes) + 1;
 }
 
-// Reads the densities of members 0..nmem and builds their splines.
+// Reads the densities of members 0..nmem and builds their splines; a
+// section that ends before them is refused with the count it declared.
 void read_members(kelvor::frame::Reader& in, HknSet& set) {
     // one member as read: [density][Q^2 node][x node], the spline's order
     std::vector<double> values(std::size_t{densities} * q2_nodes * x_nodes);
     std::array<double, x_nodes> b{}, c{}, d{};
     std::array<double, densities> line{};
     for (int m = 0; m <= set.nmem; ++m) {
+        if (in.at_end())
+            fatal("hknread: " + in.path() + ":" + std::to_string(in.line()) +
+                  ": nmem = " + std::to_string(set.nmem) +
+                  ", but the section ends after " + std::to_string(m) + " members");
         for (std::size_t j = 0; j < q2_nodes; ++j) {
             for (std::size_t k = 0; k + 1 < x_nodes; ++k) {
                 in.fixed(line_layout, std::span<double>(line));
@@ -327,8 +332,7 @@ std::shared_ptr<const kelvor::core::SetData> hkn_open(const kelvor::core::SetSou
     HknSet& set = *stored;
     set.order_alphas = source.header.order_alphas;
     in.free_items(set.nmem, set.ndef);
-    if (set.nmem < 0) set.nmem = -1;
-    if (set.nmem > max_member)
+    if (set.nmem < 0 || set.nmem > max_member)
         fatal("hknread: " + in.path() + ": nmem = " + std::to_string(set.nmem) +
               ", but an HKN set holds members 0.." + std::to_string(max_member) + " only");
     read_members(in, set);
