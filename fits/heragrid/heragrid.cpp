@@ -148,7 +148,8 @@ void neville(int n, const double* xa, double v, const double* ya, std::size_t st
 }
 
 // The density of one flavour at (x, q2) of member imem: the one-flavour
-// scheme as written, with herapolint.
+// scheme as written, with herapolint's interpolation (Neville's scheme for
+// one set of values, up to herapolint's ten points).
 double one_flavour(const HeraGridSet& set, std::int32_t imem, double x, double q2,
                    const double* node_table, int flavour) {
     const std::size_t sx = window(node_table, x);
@@ -160,13 +161,10 @@ double one_flavour(const HeraGridSet& set, std::int32_t imem, double x, double q
         for (std::size_t b = 0; b < order; ++b)
             column[b] = base[(sq + b) * row_size + (sx + a) * flavours +
                              static_cast<std::size_t>(flavour)];
-        std::int32_t n = order;
-        double q2v = q2, dy = 0.0;
-        herapolint(const_cast<double*>(node_table + nodes + sq), column, &n, &q2v, &g[a], &dy);
+        neville<1, max_points>(order, node_table + nodes + sq, q2, column, 1, &g[a], nullptr);
     }
-    std::int32_t n = order;
-    double xv = x, y = 0.0, dy = 0.0;
-    herapolint(const_cast<double*>(node_table + sx), g, &n, &xv, &y, &dy);
+    double y = 0.0;
+    neville<1, max_points>(order, node_table + sx, x, g, 1, &y, nullptr);
     return y;
 }
 
