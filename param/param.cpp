@@ -179,7 +179,12 @@ std::shared_ptr<const kelvor::core::SetData> param_open(const kelvor::core::SetS
     set.ndef = ndef;
     set.running = kelvor::core::header_running(source.header, 6);
     read_scales(in, set);
-    for (int m = 0; m <= nmem; ++m) read_member(in, m, set);
+    for (int m = 0; m <= nmem; ++m) {
+        if (in.at_end())
+            bad_value(in, in.line(), "nmem = " + std::to_string(nmem) + ", but the section ends after " +
+                                         std::to_string(m) + " members");
+        read_member(in, m, set);
+    }
     return stored;
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 
+#include "fits/abkm09/spline.hpp"
 #include "frame/message.hpp"
 #include "frame/stop.hpp"
 #include "kelvor/kelvor.h"

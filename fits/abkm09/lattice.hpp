@@ -223,7 +223,4 @@ inline bool evolve_place(double x, double q2, double q2_low, double q2_high, dou
 // and the one of a NaN argument.
 void assemble(const double* r, double* f);
 
-// The cubic spline routine (abkm09spline / a02mspline).
-void spline(int n, const double* x, const double* y, double* b, double* c, double* d);
-
 }  // namespace kelvor::abkm09

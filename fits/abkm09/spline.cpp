@@ -3,10 +3,12 @@
 // end the third derivative matches that of the cubic through the four end
 // points; with three points those end conditions are dropped (the spline is
 // then the parabola through them), with two it is the line. One routine,
-// exported under the names of both families that use it.
+// exported under the names of the ABKM09 and A02M families and run by HKN's
+// lspline.
+#include "fits/abkm09/spline.hpp"
+
 #include <cstdint>
 
-#include "fits/abkm09/lattice.hpp"
 #include "kelvor/a02m.h"
 #include "kelvor/abkm09.h"
 

@@ -67,10 +67,15 @@ using kelvor::frame::fatal;
 using kelvor::frame::slot_index;
 
 // Reads the densities of members 0..nmem into set.f, reordering each
-// statement (Q^2 outer, x inner, one flavour) into the store's layout.
+// statement (Q^2 outer, x inner, one flavour) into the store's layout; a
+// section that ends before them is refused with the count it declared.
 void read_densities(kelvor::frame::Reader& in, H1Set& set) {
     std::vector<float> statement(std::size_t{x_nodes} * q2_nodes);
     for (int m = 0; m <= set.nmem; ++m) {
+        if (in.at_end())
+            fatal("h1read: " + in.path() + ":" + std::to_string(in.line()) +
+                  ": nmem = " + std::to_string(set.nmem) +
+                  ", but the section ends after " + std::to_string(m) + " members");
         set.f.grow(member_size);
         for (int k = 0; k < flavours; ++k) {
             in.fixed(section_layout, std::span<float>(statement));
@@ -190,8 +195,7 @@ std::shared_ptr<const kelvor::core::SetData> h1_open(const kelvor::core::SetSour
     H1Set& set = *stored;
     set.order_alphas = source.header.order_alphas;
     in.free_items(set.nmem, set.ndef);
-    if (set.nmem < 0) set.nmem = -1;
-    if (set.nmem > max_member)
+    if (set.nmem < 0 || set.nmem > max_member)
         fatal("h1read: " + in.path() + ": nmem = " + std::to_string(set.nmem) +
               ", but an H1 set holds members 0.." + std::to_string(max_member) + " only");
     in.fixed(section_layout, std::span<float>(set.xl_bin));

@@ -148,7 +148,8 @@ void neville(int n, const double* xa, double v, const double* ya, std::size_t st
 }
 
 // The density of one flavour at (x, q2) of member imem: the one-flavour
-// scheme as written, with herapolint.
+// scheme as written, with herapolint's interpolation (Neville's scheme for
+// one set of values, up to herapolint's ten points).
 double one_flavour(const HeraGridSet& set, std::int32_t imem, double x, double q2,
                    const double* node_table, int flavour) {
     const std::size_t sx = window(node_table, x);
@@ -160,13 +161,10 @@ double one_flavour(const HeraGridSet& set, std::int32_t imem, double x, double q
         for (std::size_t b = 0; b < order; ++b)
             column[b] = base[(sq + b) * row_size + (sx + a) * flavours +
                              static_cast<std::size_t>(flavour)];
-        std::int32_t n = order;
-        double q2v = q2, dy = 0.0;
-        herapolint(const_cast<double*>(node_table + nodes + sq), column, &n, &q2v, &g[a], &dy);
+        neville<1, max_points>(order, node_table + nodes + sq, q2, column, 1, &g[a], nullptr);
     }
-    std::int32_t n = order;
-    double xv = x, y = 0.0, dy = 0.0;
-    herapolint(const_cast<double*>(node_table + sx), g, &n, &xv, &y, &dy);
+    double y = 0.0;
+    neville<1, max_points>(order, node_table + sx, x, g, 1, &y, nullptr);
     return y;
 }
 
@@ -178,11 +176,17 @@ void discard_run(kelvor::frame::Reader& in) {
     for (int s = 0; s < statements; ++s) in.free(items);
 }
 
-// Reads the values of members 0..nmem into set.f. The items of a statement
-// are the table's own entries, so a null value leaves the entry as it was.
+// Reads the values of members 0..nmem into set.f; a section that ends
+// before them is refused with the count it declared. The items of a
+// statement are the table's own entries, so a null value leaves the entry as
+// it was.
 void read_members(kelvor::frame::Reader& in, HeraGridSet& set) {
     kelvor::frame::FreeItem items[per_statement];
     for (int m = 0; m <= set.nmem; ++m) {
+        if (in.at_end())
+            fatal("heragridread: " + in.path() + ":" + std::to_string(in.line()) +
+                  ": nmem = " + std::to_string(set.nmem) +
+                  ", but the section ends after " + std::to_string(m) + " members");
         double* member = set.f.grow(member_size);
         for (std::size_t k = 0; k < flavours; ++k) {
             for (std::size_t iq = 0; iq < nodes; ++iq) {
@@ -264,8 +268,7 @@ std::shared_ptr<const kelvor::core::SetData> heragrid_open(const kelvor::core::S
     auto stored = std::make_shared<HeraGridSet>();
     HeraGridSet& set = *stored;
     in.free_items(set.nmem, set.ndef);
-    if (set.nmem < 0) set.nmem = -1;
-    if (set.nmem > max_member)
+    if (set.nmem < 0 || set.nmem > max_member)
         fatal("heragridread: " + in.path() + ": nmem = " + std::to_string(set.nmem) +
               ", but a HERA grid set holds members 0.." + std::to_string(max_member) + " only");
     // Q^2 nodes, x nodes and a further run: the nodes are computed instead

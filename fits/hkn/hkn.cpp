@@ -1,8 +1,8 @@
 // HKN nuclear backend: seven densities per member on 117 x nodes by 33 Q^2
 // nodes. A cubic spline along x is built at read for every (density, Q^2
-// node, member); an evaluation takes the splines at the two Q^2 nodes around
-// the point and blends them linearly in ln Q^2. x and Q^2 outside the lattice
-// stop the process. A set, once read, is shared by the slots and handles
+// node, member) by the ABKM09 spline routine; an evaluation takes the
+// splines at the two Q^2 nodes around the point and blends them linearly in
+// ln Q^2. x and Q^2 outside the lattice stop the process. A set, once read, is shared by the slots and handles
 // that hold it. alpha_s comes from the backend's own one- and two-loop
 // formulas, at the order of the set's header.
 #include <array>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/backend.hpp"
+#include "fits/abkm09/spline.hpp"
 #include "frame/adapters.hpp"
 #include "frame/fatal.hpp"
 #include "frame/message.hpp"
@@ -91,9 +92,9 @@ const std::array<double, q2_nodes> ln_qg = [] {
     return t;
 }();
 
-// A member's splines lie as [x node][Q^2 node]
-// [density][y, b, c, d], so an evaluation reads the seven splines at the two
-// Q^2 nodes of its cell as one run of 56 doubles.
+// A member's splines lie as [x node][Q^2 node][density][y, b, c, d], so an
+// evaluation reads the seven splines at the two Q^2 nodes of its cell as one
+// run of 56 doubles.
 constexpr std::size_t spline_size = 4;
 constexpr std::size_t node_size = std::size_t{densities} * spline_size;
 constexpr std::size_t member_size = std::size_t{x_nodes} * q2_nodes * node_size;
@@ -112,62 +113,9 @@ std::size_t node_offset(int m, int k, int j) {
            (static_cast<std::size_t>(k) * q2_nodes + static_cast<std::size_t>(j)) * node_size;
 }
 
+using kelvor::abkm09::spline;
 using kelvor::frame::fatal;
 using kelvor::frame::slot_index;
-
-// The spline through (x[i], y[i]), i = 0..n-1, whose third derivative at
-// either end is that of the cubic through the four nearest points; b, c and d
-// serve as working storage on the way.
-void spline(int n, const double* x, const double* y, double* b, double* c, double* d) {
-    if (n < 2) return;
-    const auto N = static_cast<std::size_t>(n);
-    if (n == 2) {
-        b[0] = (y[1] - y[0]) / (x[1] - x[0]);
-        b[1] = b[0];
-        c[0] = c[1] = 0.0;
-        d[0] = d[1] = 0.0;
-        return;
-    }
-    const std::size_t last = N - 1;
-    // the tridiagonal system: h in d, the diagonal in b, divided differences in c
-    d[0] = x[1] - x[0];
-    c[1] = (y[1] - y[0]) / d[0];
-    for (std::size_t i = 1; i < last; ++i) {
-        d[i] = x[i + 1] - x[i];
-        b[i] = 2.0 * (d[i - 1] + d[i]);
-        c[i + 1] = (y[i + 1] - y[i]) / d[i];
-        c[i] = c[i + 1] - c[i];
-    }
-    // the end conditions from the third divided differences
-    b[0] = -d[0];
-    b[last] = -d[last - 1];
-    c[0] = 0.0;
-    c[last] = 0.0;
-    if (n > 3) {
-        c[0] = c[2] / (x[3] - x[1]) - c[1] / (x[2] - x[0]);
-        c[last] = c[last - 1] / (x[last] - x[last - 2]) - c[last - 2] / (x[last - 1] - x[last - 3]);
-        c[0] = c[0] * (d[0] * d[0]) / (x[3] - x[0]);
-        c[last] = -c[last] * (d[last - 1] * d[last - 1]) / (x[last] - x[last - 3]);
-    }
-    // forward elimination
-    for (std::size_t i = 1; i < N; ++i) {
-        const double t = d[i - 1] / b[i - 1];
-        b[i] = b[i] - t * d[i - 1];
-        c[i] = c[i] - t * c[i - 1];
-    }
-    // back substitution
-    c[last] = c[last] / b[last];
-    for (std::size_t i = last; i-- > 0;) c[i] = (c[i] - d[i] * c[i + 1]) / b[i];
-    // the coefficients of the cubic pieces
-    b[last] = (y[last] - y[last - 1]) / d[last - 1] + d[last - 1] * (c[last - 1] + 2.0 * c[last]);
-    for (std::size_t i = 0; i < last; ++i) {
-        b[i] = (y[i + 1] - y[i]) / d[i] - d[i] * (c[i + 1] + 2.0 * c[i]);
-        d[i] = (c[i + 1] - c[i]) / d[i];
-        c[i] = 3.0 * c[i];
-    }
-    c[last] = 3.0 * c[last];
-    d[last] = d[last - 1];
-}
 
 // The last of the n nodes not above v (from 1), 1 below the first: bisection.
 int cell(int n, const double* nodes, double v) {
@@ -196,13 +144,18 @@ int cell_from_first(int n, const double* nodes, double v) {
     return static_cast<int>(base - nodes) + 1;
 }
 
-// Reads the densities of members 0..nmem and builds their splines.
+// Reads the densities of members 0..nmem and builds their splines; a
+// section that ends before them is refused with the count it declared.
 void read_members(kelvor::frame::Reader& in, HknSet& set) {
     // one member as read: [density][Q^2 node][x node], the spline's order
     std::vector<double> values(std::size_t{densities} * q2_nodes * x_nodes);
     std::array<double, x_nodes> b{}, c{}, d{};
     std::array<double, densities> line{};
     for (int m = 0; m <= set.nmem; ++m) {
+        if (in.at_end())
+            fatal("hknread: " + in.path() + ":" + std::to_string(in.line()) +
+                  ": nmem = " + std::to_string(set.nmem) +
+                  ", but the section ends after " + std::to_string(m) + " members");
         for (std::size_t j = 0; j < q2_nodes; ++j) {
             for (std::size_t k = 0; k + 1 < x_nodes; ++k) {
                 in.fixed(line_layout, std::span<double>(line));
@@ -327,8 +280,7 @@ std::shared_ptr<const kelvor::core::SetData> hkn_open(const kelvor::core::SetSou
     HknSet& set = *stored;
     set.order_alphas = source.header.order_alphas;
     in.free_items(set.nmem, set.ndef);
-    if (set.nmem < 0) set.nmem = -1;
-    if (set.nmem > max_member)
+    if (set.nmem < 0 || set.nmem > max_member)
         fatal("hknread: " + in.path() + ": nmem = " + std::to_string(set.nmem) +
               ", but an HKN set holds members 0.." + std::to_string(max_member) + " only");
     read_members(in, set);

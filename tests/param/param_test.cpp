@@ -221,6 +221,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "bad.QXpdf:7: nmem = 10001"},
         ReadFault{"huge member count over a short file", header() + " 9999 0\n 0.25 1.3 0.6\n 0\n",
                   "bad.QXpdf:10: expected"},
+        // two members of 27 lines each after the header, counts and scales
+        ReadFault{"member count beyond the members the file holds",
+                  with_line(header() + section(1), 7, " 3 3"),
+                  "bad.QXpdf:63: nmem = 3, but the section ends after 2 members"},
         ReadFault{"Lambda zero", with_line(header() + section(0), 8, " 0 1.3 0.6"),
                   "bad.QXpdf:8: Lambda = .* must be positive"},
         ReadFault{"origin below Lambda", with_line(header() + section(0), 8, " 0.25 0.2 0.6"),

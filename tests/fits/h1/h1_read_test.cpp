@@ -64,6 +64,36 @@ TEST(H1ReadDeathTest, MoreThanTwentyErrorMembersEndsWithStatusOne) {
         ::testing::ExitedWithCode(1), "nmem = 21, but an H1 set holds members 0..20 only");
 }
 
+// A count the section does not hold is refused as it is read, naming the file
+// and the count: below zero, beyond the 21 members of a set, and beyond the
+// members the file holds (at the line where the next would start).
+TEST(H1Read, RefusesCountsTheSectionDoesNotHold) {
+    testing::TempDir dir;
+    std::vector<std::string> lines = lines_of(write_model_set(dir, "two.h1", 1));
+    const int first = section_start(lines);
+    ASSERT_GT(first, 0);
+    const std::string end = std::to_string(lines.size() + 1);
+    const struct Case {
+        const char* counts;
+        std::string after_path;
+    } cases[] = {
+        {"-1 0", ": nmem = -1, but an H1 set holds members 0..20 only"},
+        {"-2147483648 0", ": nmem = -2147483648, but an H1 set holds members 0..20 only"},
+        {"2147483647 0", ": nmem = 2147483647, but an H1 set holds members 0..20 only"},
+        {"2 0", ":" + end + ": nmem = 2, but the section ends after 2 members"},
+        {"20 4", ":" + end + ": nmem = 20, but the section ends after 2 members"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counts);
+        lines[static_cast<std::size_t>(first - 1)] = c.counts;
+        const std::string path = dir.write("counts.h1", joined(lines));
+        testing::CapturedOutput out;
+        testing::StopsThrow throws;
+        EXPECT_THROW(load(1, path), frame::Stopped);
+        EXPECT_EQ(out.text(), " h1read: " + path + c.after_path + "\n");
+    }
+}
+
 TEST(H1ReadDeathTest, ReadingFailuresNameTheFileAndLine) {
     testing::TempDir dir;
     const std::vector<std::string> good = lines_of(write_model_set(dir, "good.h1", 1));

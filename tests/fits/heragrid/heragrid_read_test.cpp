@@ -54,6 +54,37 @@ TEST(HeraGridReadDeathTest, MoreThanTwentyOneMembersEndsWithStatusOne) {
     KELVOR_EXPECT_STOP(load(1, path), "nmem = 21, but a HERA grid set holds members 0..20 only");
 }
 
+// A count the section does not hold is refused as it is read, naming the file
+// and the count: below zero, beyond the 21 members of a set, and beyond the
+// members the file holds (at the line where the next would start).
+TEST(HeraGridRead, RefusesCountsTheSectionDoesNotHold) {
+    testing::TempDir dir;
+    std::vector<std::string> lines =
+        lines_of(write_flat_file(dir, "two.set", 1, [](int m, int k) { return m + k; }));
+    const int first = section_start(lines);
+    ASSERT_GT(first, 0);
+    const std::string end = std::to_string(lines.size() + 1);
+    const struct Case {
+        const char* counts;
+        std::string after_path;
+    } cases[] = {
+        {"-1 0", ": nmem = -1, but a HERA grid set holds members 0..20 only"},
+        {"-2147483648 0", ": nmem = -2147483648, but a HERA grid set holds members 0..20 only"},
+        {"2147483647 0", ": nmem = 2147483647, but a HERA grid set holds members 0..20 only"},
+        {"2 0", ":" + end + ": nmem = 2, but the section ends after 2 members"},
+        {"20 4", ":" + end + ": nmem = 20, but the section ends after 2 members"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counts);
+        lines[static_cast<std::size_t>(first - 1)] = c.counts;
+        const std::string path = dir.write("counts.set", joined(lines));
+        testing::CapturedOutput out;
+        testing::StopsThrow throws;
+        EXPECT_THROW(load(1, path), frame::Stopped);
+        EXPECT_EQ(out.text(), " heragridread: " + path + c.after_path + "\n");
+    }
+}
+
 TEST(HeraGridReadDeathTest, ReadingFailuresNameTheFileAndLine) {
     testing::TempDir dir;
     const std::vector<std::string> good =
