@@ -112,6 +112,7 @@ public:
     Line& integer(std::int32_t v) { return number(integer_item(v)); }
     Line& real(double v) { return number(real_item(v)); }
     void print() const { print_line(last_ == Last::None ? std::string() : line_); }
+    const std::string& line() const { return line_; }
 
 private:
     enum class Last { None, Text, Number };
