@@ -3,15 +3,15 @@
 # Usage: merge-sets.sh [--copy] SRC DIR
 #
 # SRC holds set files written by kelvor-mkset (others there are passed over)
-# and a pdfsets.index of their entries. Each set file goes into DIR (moved, or with --copy copied), unless
-# DIR already has a file of that name that kelvor-mkset did not write: that one
-# is left as it is, and the set's entries are left out. DIR's index keeps every
-# line it has except the entries this script added before (they end in the
-# comment "# demo set"); SRC's entries follow, each ending in that comment,
-# except those whose numbers overlap an entry kept (the numbered-set interface
-# refuses an index with overlaps). Each file arrives by a rename within DIR, so
-# a reader sees the old file or the new one, never half of one. Notes on what
-# was left out go to standard error.
+# and a pdfsets.index of their entries. Each set file goes into DIR (moved, or
+# with --copy copied), unless DIR already has a file of that name that
+# kelvor-mkset did not write: that one is left as it is, and the set's entries
+# are left out. DIR's index keeps every line it has except the entries this
+# script added before (they end in the comment "# demo set"); SRC's entries
+# follow, each ending in that comment, except those whose numbers overlap an
+# entry kept (the numbered-set interface refuses an index with overlaps). Each
+# file arrives by a rename within DIR, so a reader sees the old file or the new
+# one, never half of one. Notes on what was left out go to standard error.
 set -euo pipefail
 copy=0
 if [[ ${1:-} == --copy ]]; then
@@ -25,7 +25,9 @@ mkdir -p "$dir"
 tag="# demo set"
 
 written_by_mkset() {  # FILE: true for a set file whose header says kelvor-mkset wrote it
-  head -n 30 "$1" 2>/dev/null | grep -q '^description: .*written by kelvor-mkset'
+  local found
+  found=$(head -n 30 "$1" 2>/dev/null | grep -c '^description: .*written by kelvor-mkset') || true
+  ((found > 0))
 }
 
 # entry LINE: sets span (FIRST[-LAST]), first, last and file for an index
