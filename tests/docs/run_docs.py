@@ -14,6 +14,11 @@ A fenced block takes part when the line before its opening fence is a marker:
   <!-- file: NAME -->              saved as NAME in the working directory before
                                    the page's commands run
 
+A run marker may end in "; needs WHAT": the block is left out, with a note,
+where WHAT is missing ("python": the tree's Python package, which is built only
+where pybind11 and numpy are; "matplotlib", for the plots; otherwise a
+program on PATH, e.g. gfortran).
+
 The commands of one page run as one shell session (bash -eu -o pipefail), as a
 user following the page in one terminal would, in a fresh working directory,
 once for each tree they are marked for. HOME is a fresh directory, so the
@@ -44,15 +49,17 @@ import subprocess
 import sys
 import tempfile
 
-MARKER = re.compile(r"^<!--\s*(run(?::\s*(.*?))?|file:\s*(\S+))\s*-->\s*$")
+MARKER = re.compile(r"^<!--\s*(run(?::\s*([^;]*?))?(?:\s*;\s*needs\s+(\S+))?|file:\s*(\S+))"
+                    r"\s*-->\s*$")
 FENCE = re.compile(r"^(```+|~~~+)")
 KINDS = {"": ("installed", "build"), "installed": ("installed",), "build": ("build",),
          "in source": ("source",), "in source, builds": ("builds",), "by .ci/run": ("ci",)}
 
 
 class Block:
-    def __init__(self, page, line, kinds, name, text):
+    def __init__(self, page, line, kinds, name, text, needs=None):
         self.page, self.line, self.kinds, self.name, self.text = page, line, kinds, name, text
+        self.needs = needs
 
     def where(self):
         return f"{self.page}:{self.line}"
@@ -78,13 +85,13 @@ def blocks_of(path, shown):
         if end == len(lines):
             raise SystemExit(f"{shown}:{j + 1}: the fenced block does not end")
         text = "\n".join(lines[j + 1:end]) + "\n"
-        if m.group(3):
-            found.append(Block(shown, j + 1, ("file",), m.group(3), text))
+        if m.group(4):
+            found.append(Block(shown, j + 1, ("file",), m.group(4), text))
         else:
             kind = (m.group(2) or "").strip()
             if kind not in KINDS:
                 raise SystemExit(f"{shown}:{i + 1}: unknown marker '{lines[i].strip()}'")
-            found.append(Block(shown, j + 1, KINDS[kind], None, text))
+            found.append(Block(shown, j + 1, KINDS[kind], None, text, m.group(3)))
         i = end + 1
     return found
 
@@ -105,6 +112,19 @@ def show_failure(log, what):
     with open(log, errors="replace") as f:
         tail = f.read().splitlines()[-40:]
     print(f"run_docs: FAILED: {what}\n  " + "\n  ".join(tail))
+
+
+def has(need, env):
+    """Whether what a block needs is there: "python", the tree's Python package
+    (built only where pybind11 and numpy are); "matplotlib", for the plots;
+    otherwise a program on PATH."""
+    if need == "python":
+        return any(glob.glob(os.path.join(d, "kelvor", "_kelvor*.so"))
+                   for d in env.get("PYTHONPATH", "").split(":") if d)
+    if need == "matplotlib":
+        return has("python", env) and subprocess.run(
+            ["/usr/bin/python3", "-c", "import matplotlib"], capture_output=True).returncode == 0
+    return shutil.which(need, path=env["PATH"]) is not None
 
 
 def tree_env(tree, home, build):
@@ -200,6 +220,16 @@ def main():
                             with open(os.path.join(workdir, b.name), "w") as f:
                                 f.write(b.text)
                 env = tree_env("plain" if tree == "source" else tree, home, build)
+                # The source directory's commands use the default build's package.
+                check_env = env if tree != "source" else dict(
+                    env, PYTHONPATH=os.path.join(build, "python"))
+                missing = sorted({b.needs for b in steps if b.needs and not has(b.needs, check_env)})
+                if missing:
+                    print(f"run_docs: {page}: the {tree} tree has no {', '.join(missing)}; "
+                          f"its blocks that need it not run")
+                    steps = [b for b in steps if b.needs not in missing]
+                    if not steps:
+                        continue
                 if session(steps, workdir, env, log):
                     ran += len(steps)
                 else:
