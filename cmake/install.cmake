@@ -2,7 +2,7 @@
 # link, the headers (C, C++ and the Fortran module source), a pkg-config file
 # whose prefix follows the file when the tree is moved, a CMake package
 # (find_package(kelvor CONFIG) -> kelvor::kelvor), the tools (tools/) and the
-# sets directory with its index.
+# sets directory with the demo sets and their index (examples/).
 include(CMakePackageConfigHelpers)
 
 install(TARGETS kelvor EXPORT kelvorTargets
@@ -32,6 +32,10 @@ while(NOT kelvor_pc_dir STREQUAL "" AND NOT kelvor_pc_dir STREQUAL ".")
 endwhile()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/kelvor.pc.in ${PROJECT_BINARY_DIR}/kelvor.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/kelvor.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# pkg-config prefers kelvor-uninstalled.pc where it finds one: the build tree's
+# (PKG_CONFIG_PATH=<build>).
+configure_file(${PROJECT_SOURCE_DIR}/cmake/kelvor-uninstalled.pc.in
+               ${PROJECT_BINARY_DIR}/kelvor-uninstalled.pc @ONLY)
 
-# The sets directory and its index (numbered sets: FIRST[-LAST] FILE).
-install(FILES ${PROJECT_SOURCE_DIR}/cmake/pdfsets.index DESTINATION share/kelvor/pdfsets)
+# The sets directory, share/kelvor/pdfsets, with the demo sets and their index:
+# examples/CMakeLists.txt.

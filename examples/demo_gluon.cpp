@@ -4,8 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "frame/message.hpp"
 #include "kelvor/kelvor.h"
+
+#include "free_format.hpp"
 
 namespace {
 
@@ -32,14 +33,13 @@ void parden(double* x, double* Q, double* f, std::int32_t* member) {
 }  // namespace
 
 int main() {
-    using kelvor::frame::message;
-    message().emit();
+    example::line().print();
     for (std::int32_t i = 1; i <= 31; ++i) {
-        message().text(std::string(45, '-')).emit();
-        message().text("PDF set ").integer(i).emit();
-        message().emit();
-        message().text("x*Gluon").emit();
-        message().text("   x     Q=10 GeV     Q=100 GeV    Q=1000 GeV").emit();
+        example::line().text(std::string(45, '-')).print();
+        example::line().text("PDF set ").integer(i).print();
+        example::line().print();
+        example::line().text("x*Gluon").print();
+        example::line().text("   x     Q=10 GeV     Q=100 GeV    Q=1000 GeV").print();
         for (int k = 1; k <= 9; ++k) {
             double x = static_cast<double>(10 * k) * 0.001;
             double f[13];
@@ -52,13 +52,13 @@ int main() {
             Q = 1000.0;
             parden(&x, &Q, f, &i);
             const double g1000 = f[6];
-            message().real(x).real(g10).real(g100).real(g1000).emit();
+            example::line().real(x).real(g10).real(g100).real(g1000).print();
         }
         double mz = 91.71;
         const double a = alphaspdf(&mz);
-        message().emit();
-        message().text("alpha_S(M_Z) = ").real(a).emit();
-        message().emit();
+        example::line().print();
+        example::line().text("alpha_S(M_Z) = ").real(a).print();
+        example::line().print();
     }
     return 0;
 }

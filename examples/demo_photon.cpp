@@ -5,43 +5,25 @@
 #include <cstring>
 #include <string>
 
-#include "frame/message.hpp"
 #include "kelvor/kelvor.h"
 #include "kelvor/numbered.h"
 
-namespace {
-
-// pdfset's lists: twenty texts of twenty characters and twenty values, of
-// which only entry 1 is filled.
-struct Parameters {
-    char text[20][20];
-    double value[20] = {};
-    Parameters() {
-        std::memset(text, ' ', sizeof text);
-        std::memcpy(text[0], "DEFAULT", 7);
-    }
-    void select(double number) {
-        value[0] = number;
-        pdfset(&text[0][0], value, sizeof text[0]);
-    }
-};
-
-}  // namespace
+#include "free_format.hpp"
+#include "pdfset_parameters.hpp"
 
 int main() {
-    using kelvor::frame::message;
     // The control blocks get their starting contents (all blank) at their
     // first use; a word written before that would be blanked then.
     slot_init();
     std::memset(zepcontrol.words[18], ' ', sizeof zepcontrol.words[18]);
     std::memcpy(zepcontrol.words[18], "SILENT", 6);
-    Parameters parameters;
+    example::Parameters parameters;
     const std::int32_t numbers[3] = {20200, 20201, 231};
 
     for (int round = 0; round < 3; ++round) {
         for (std::int32_t j = 1; j <= 3; ++j) {
             const std::int32_t number = numbers[j - 1];
-            message().text(std::string(45, '-')).emit();
+            example::line().text(std::string(45, '-')).print();
             parameters.select(static_cast<double>(number));
             double mz = 91.187;
             const double a = alphaspdf(&mz);
@@ -49,7 +31,7 @@ int main() {
             double lambda4 = 0.0, lambda5 = 0.0;
             getlam4m(&place, &member, &lambda4);
             getlam5m(&place, &member, &lambda5);
-            message()
+            example::line()
                 .integer(number)
                 .real(a)
                 .real(W50513.xmin)
@@ -58,7 +40,7 @@ int main() {
                 .real(W50513.q2max)
                 .real(lambda4)
                 .real(lambda5)
-                .emit();
+                .print();
             for (int k = 1; k <= 9; ++k) {
                 double x = static_cast<double>(10 * k) * 0.001;
                 double scale = 100.0;
@@ -75,7 +57,7 @@ int main() {
                     pftopdg(&x, &scale, f);
                     g = f[6];
                 }
-                message().real(x).real(g).emit();
+                example::line().real(x).real(g).print();
             }
         }
     }

@@ -4,38 +4,20 @@
 #include <cstring>
 #include <string>
 
-#include "frame/message.hpp"
 #include "kelvor/kelvor.h"
 #include "kelvor/numbered.h"
 
-namespace {
-
-// pdfset's lists: twenty texts of twenty characters and twenty values, of
-// which only entry 1 is filled.
-struct Parameters {
-    char text[20][20];
-    double value[20] = {};
-    Parameters() {
-        std::memset(text, ' ', sizeof text);
-        std::memcpy(text[0], "DEFAULT", 7);
-    }
-    void select(double number) {
-        value[0] = number;
-        pdfset(&text[0][0], value, sizeof text[0]);
-    }
-};
-
-}  // namespace
+#include "free_format.hpp"
+#include "pdfset_parameters.hpp"
 
 int main() {
-    using kelvor::frame::message;
     setzepparm("SILENT", 6);
-    Parameters parameters;
+    example::Parameters parameters;
     const std::int32_t numbers[3] = {20200, 391, 231};
 
     for (std::int32_t i = 1; i <= 3; ++i) {
         const std::int32_t number = numbers[i - 1];
-        message().text("PDF set ").integer(i).text(" is PDF set number ").integer(number).emit();
+        example::line().text("PDF set ").integer(i).text(" is PDF set number ").integer(number).print();
         parameters.select(static_cast<double>(number));
         std::int32_t place = i, member = 0;
         getdescm(&place);
@@ -44,8 +26,8 @@ int main() {
         getlam5m(&place, &member, &lambda5);
         double mz = 91.18;
         const double a = alphaspdf(&mz);
-        message().text("PDF number, alpha_s(mz), xmin, xmax, q2min, q2max, lambda4, lambda5").emit();
-        message()
+        example::line().text("PDF number, alpha_s(mz), xmin, xmax, q2min, q2max, lambda4, lambda5").print();
+        example::line()
             .real(static_cast<double>(number))
             .real(a)
             .real(W50513.xmin)
@@ -54,13 +36,13 @@ int main() {
             .real(W50513.q2max)
             .real(lambda4)
             .real(lambda5)
-            .emit();
-        message().text(std::string(45, '-')).emit();
+            .print();
+        example::line().text(std::string(45, '-')).print();
     }
 
-    message().text("x*gluon at Q = 100 GeV").emit();
-    message().text("PDF sets: ").integer(numbers[0]).integer(numbers[1]).integer(numbers[2]).emit();
-    message().text(std::string(45, '-')).emit();
+    example::line().text("x*gluon at Q = 100 GeV").print();
+    example::line().text("PDF sets: ").integer(numbers[0]).integer(numbers[1]).integer(numbers[2]).print();
+    example::line().text(std::string(45, '-')).print();
     for (int k = 1; k <= 9; ++k) {
         double x = static_cast<double>(10 * k) * 0.001;
         double g[3];
@@ -71,7 +53,7 @@ int main() {
             structm(&x, &scale, &upv, &dnv, &usea, &dsea, &str, &chm, &bot, &top, &glu);
             g[j] = glu;
         }
-        message().real(x).real(g[0]).real(g[1]).real(g[2]).emit();
+        example::line().real(x).real(g[0]).real(g[1]).real(g[2]).print();
     }
     pdfsta();
     return 0;

@@ -7,8 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "frame/message.hpp"
 #include "kelvor/kelvor.h"
+
+#include "free_format.hpp"
 
 namespace {
 
@@ -23,7 +24,6 @@ double square(double v) { return v * v; }
 }  // namespace
 
 int main() {
-    using kelvor::frame::message;
     setzepparm("LOWKEY", 6);
 
     char name[80];
@@ -35,13 +35,13 @@ int main() {
     std::int32_t one = 1, n = 0;
     numberpdfm(&one, &n);
     const std::int32_t neigen = n / 2;
-    message().text("Number of eigensets in this fit = ").integer(neigen).emit();
+    example::line().text("Number of eigensets in this fit = ").integer(neigen).print();
 
     std::int32_t central = 0;
     double xmin = 0.0, xmax = 0.0;
     getxmin(&central, &xmin);
     getxmax(&central, &xmax);
-    message().text("Valid x-range = [").real(xmin).text(", ").real(xmax).text("]").emit();
+    example::line().text("Valid x-range = [").real(xmin).text(", ").real(xmax).text("]").print();
 
     constexpr int flavour = 4;  // charm
     constexpr int npoints = 10;
@@ -74,19 +74,17 @@ int main() {
         }
     }
 
-    message().text("flavour = ").integer(flavour).text("    Asymmetric (%)   Symmetric (%)").emit();
-    message().text("     x    Q**2    xf(x)    plus    minus      +-      ").emit();
-    using kelvor::frame::field_es;
-    using kelvor::frame::field_f;
+    example::line().text("flavour = ").integer(flavour).text("    Asymmetric (%)   Symmetric (%)").print();
+    example::line().text("     x    Q**2    xf(x)    plus    minus      +-      ").print();
     for (int i = 0; i < npoints; ++i) {
         std::string line = " ";
-        line += field_f(x[i], 10, 7);
-        line += field_f(Q * Q, 5, 0);
-        line += field_es(c[i], 10, 2);
-        line += field_f(100.0 * std::sqrt(P[i]) / c[i], 8, 2);
-        line += field_f(100.0 * std::sqrt(M[i]) / c[i], 8, 2);
-        line += field_f(100.0 * 0.5 * std::sqrt(S[i]) / c[i], 8, 2);
-        kelvor::frame::write_line(line);
+        line += example::fixed_field(x[i], 10, 7);
+        line += example::fixed_field(Q * Q, 5, 0);
+        line += example::es_field(c[i], 10, 2);
+        line += example::fixed_field(100.0 * std::sqrt(P[i]) / c[i], 8, 2);
+        line += example::fixed_field(100.0 * std::sqrt(M[i]) / c[i], 8, 2);
+        line += example::fixed_field(100.0 * 0.5 * std::sqrt(S[i]) / c[i], 8, 2);
+        example::print_line(line);
     }
     return 0;
 }

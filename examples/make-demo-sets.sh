@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Writes the sets the example programs read, with kelvor-mkset from the
-# reference model, and the set index that maps the numbered-set programs' set
-# numbers to them. Arguments: the kelvor-mkset program and the set directory
-# (the build's <build>/share/kelvor/pdfsets).
+# reference model, and the set index entries that map the numbered-set
+# programs' set numbers to them; then one set of member 0 for each family of
+# the build that none of those is of. Arguments: the kelvor-mkset program and
+# the set directory (the build's <build>/share/kelvor/pdfsets, or an installed
+# one).
+#
+# The sets are written into a temporary directory inside the set directory
+# and then moved in one by one, their entries merged into the directory's
+# index (merge-sets.sh): what the directory held that this script did not
+# write (a user's set files, their index lines) stays as it was.
 #
 # The sets the slot-interface programs load by name need their own family; a
 # set whose family this build lacks is left out, with a note, and the program
@@ -16,11 +23,8 @@ dir=${2:?set directory}
 families=" $("$mkset" --list | tr '\n' ' ') "
 has() { [[ $families == *" $1 "* ]]; }
 
-# Written into a fresh directory beside the old one, which it then replaces:
-# an interrupted run never leaves half a set behind.
-work="$dir.new.$$"
-rm -rf "$work"
-mkdir -p "$work" "$(dirname "$dir")"
+mkdir -p "$dir"
+work=$(mktemp -d "$dir/.demo-sets.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 suffix() { [[ $1 == param ]] && echo QXpdf || echo QXgrid; }
@@ -46,11 +50,13 @@ members() {
   esac
 }
 
+written=" "
 write() {  # write FAMILY FILE OPTIONS...
   local family=$1 file=$2
   shift 2
   "$mkset" "$family" "$work/$file" "$@"
   echo "  $file ($family)"
+  written+="$family "
 }
 
 echo "Demo sets in $dir:"
@@ -115,13 +121,11 @@ numbered 231 231 0 "$(shape 0.14 0.16 0.65 3.4 3.8 0.65 0.52 0.1180)" "${chosen[
 numbered 391 391 0 "$(shape 0.07 0.12 0.76 3.0 4.5 0.40 0.48 0.1195)" "${chosen[*]}" \
   gjr08 abkm09 param $fallback
 
-{
-  echo "# Set numbers of the example programs: FIRST[-LAST] FILE; numbers"
-  echo "# FIRST..LAST select members 0..LAST-FIRST of FILE. Written by"
-  echo "# make-demo-sets.sh with the families of this build."
-  printf '%s\n' "${index[@]}"
-} >"$work/pdfsets.index"
+# One set of every other family of the build, so that each can be tried.
+for family in $families; do
+  [[ $written == *" $family "* ]] && continue
+  write "$family" "Demo_${family}.$(suffix "$family")" --name="Demo_$family"
+done
 
-rm -rf "$dir"
-mv "$work" "$dir"
-trap - EXIT
+printf '%s\n' "${index[@]}" >"$work/pdfsets.index"
+bash "$(dirname "$0")/merge-sets.sh" "$work" "$dir"

@@ -27,8 +27,15 @@ void kelvor_evolve_points_photon(int32_t* nset, size_t n, const double* x, const
 #ifdef __cplusplus
 }
 
+/* The C++ form takes spans: C++20 with a standard library that has them.
+ * In other modes the two C functions above are the pointer-and-size forms. */
+#if __cplusplus >= 202002L && defined(__has_include)
+#if __has_include(<span>)
 #include <span>
+#endif
+#endif
 
+#ifdef __cpp_lib_span
 namespace KELVOR {
 
 // x*f at the points (x[i], Q[i]) of slot nset into f[13*i + 6 + flavour], and
@@ -40,6 +47,7 @@ void xfx(int nset, std::span<const double> x, std::span<const double> Q, std::sp
          std::span<double> photon = {});
 
 }  // namespace KELVOR
-#endif
+#endif /* __cpp_lib_span */
+#endif /* __cplusplus */
 
 #endif /* KELVOR_BATCH_H */

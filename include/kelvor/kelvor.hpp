@@ -5,10 +5,12 @@
 // caught error the library is as it was before the call, and the next load
 // into the slot works.
 #pragma once
+// Compiles as C++17 and C++20 (the batch form over spans, batch.h, as C++20).
 
 #include <array>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "kelvor/kelvor.h"
@@ -46,6 +48,30 @@ Densities xfx(double x, double Q);
 Densities xfx(int nset, double x, double Q);
 double xfx(double x, double Q, int flavour);
 double xfx(int nset, double x, double Q, int flavour);
+// Three numbers of other types: a first number of integer type is the slot
+// (xfx(1, 0.01, 10) is slot 1 at x = 0.01, Q = 10 GeV), one of floating type
+// is x, followed by Q and an integer flavour (xfx(0.01, 10, 2)). The two
+// functions above take the calls whose types they match exactly.
+namespace detail {
+template <class Slot, class X, class Q>
+Densities xfx_of(std::true_type, Slot nset, X x, Q q) {
+    return KELVOR::xfx(static_cast<int>(nset), static_cast<double>(x), static_cast<double>(q));
+}
+template <class X, class Q, class Flavour>
+double xfx_of(std::false_type, X x, Q q, Flavour flavour) {
+    return KELVOR::xfx(static_cast<double>(x), static_cast<double>(q), static_cast<int>(flavour));
+}
+template <class A, class B, class C>
+struct three_numbers
+    : std::integral_constant<bool, std::is_arithmetic<A>::value && std::is_arithmetic<B>::value &&
+                                       std::is_arithmetic<C>::value &&
+                                       (std::is_integral<A>::value || std::is_integral<C>::value)> {};
+}  // namespace detail
+template <class A, class B, class C,
+          class = typename std::enable_if<detail::three_numbers<A, B, C>::value>::type>
+auto xfx(A a, B b, C c) -> decltype(detail::xfx_of(std::is_integral<A>{}, a, b, c)) {
+    return detail::xfx_of(std::is_integral<A>{}, a, b, c);
+}
 // x*photon(x, Q), for families that have one (0 for the others).
 double xfxPhoton(int nset, double x, double Q);
 double alphasPDF(double Q);
