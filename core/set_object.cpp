@@ -157,6 +157,15 @@ int kelvor_xfx_members(const kelvor_set* set, double x, double Q, double* f) {
     });
 }
 
+int kelvor_xfx_photon_members(const kelvor_set* set, double x, double Q, double* f,
+                              double* photon) {
+    return kelvor::core::returning([&] {
+        const OpenSet& s = of(set, "kelvor_xfx_photon_members");
+        for (std::int32_t m = 0; m <= s.data->nmem; ++m)
+            kelvor::core::evaluate(s, m, x, Q, f + 13 * static_cast<std::size_t>(m), photon + m);
+    });
+}
+
 int kelvor_xfx_points(const kelvor_set* set, int32_t member, size_t n, const double* x,
                       const double* Q, double* f) {
     return kelvor::core::returning([&] {

@@ -1,14 +1,14 @@
-// kelvor._kelvor: the library's slot interface for Python. Every call runs with
-// its fatal stops throwing: a call that stops raises kelvor.Error with the
-// message the library printed (the interpreter goes on, the slot is as it was
-// before the call); what a call that succeeds printed becomes Python warnings
-// of the category kelvor.LibraryWarning, each distinct line once.
+// kelvor._kelvor: the library's sets as objects for Python. A Handle shares
+// one set opened by kelvor_open; any number may be open, copies share it, and
+// the set is released with the last of them. A call that fails raises
+// kelvor.Error with the library's message (the interpreter goes on, the set
+// stays usable); what a call that succeeds printed becomes Python warnings of
+// the category kelvor.LibraryWarning, each distinct line once.
 //
-// The library is not re-entrant: every call holds the library lock (waiting
-// for it without the GIL), and the long loops release the GIL while they run.
-// The library's message sink is set once, at import, to a stream that hands
-// what is written to the call holding the lock; it is never swapped, so no
-// other thread can leave it pointing anywhere else.
+// Evaluation runs without the GIL, from as many Python threads as call it:
+// the library's handles are safe from many threads. The library's message
+// sink is set once, at import, to a stream that hands what a thread writes to
+// that thread's call in progress; it is never swapped.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -16,22 +16,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
+#include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/load.hpp"
 #include "core/paths.hpp"
 #include "core/set_index.hpp"
-#include "core/slots.hpp"
 #include "frame/message.hpp"
 #include "frame/stop.hpp"
-#include "kelvor/batch.h"
 #include "kelvor/kelvor.h"
 #include "python/reweight.hpp"
 
@@ -41,7 +40,7 @@ namespace {
 
 constexpr py::ssize_t flavours = 13;
 
-// A fatal stop of the library, with what it printed before stopping.
+// A failed call of the library, with its message and status.
 struct LibraryStop : std::runtime_error {
     LibraryStop(const std::string& message, int status)
         : std::runtime_error(message), status(status) {}
@@ -57,16 +56,12 @@ std::string trimmed(const std::string& s) {
 
 // ---- the library's output ---------------------------------------------------
 
-// Serialises the module's library calls; the sink's collector belongs to the
-// call that holds it.
-std::mutex library_lock;
-std::mutex sink_lock;              // the collector pointer and its text
-std::string* collector = nullptr;  // the output of the call in progress
+// The output of this thread's call in progress; null outside one.
+thread_local std::string* collector = nullptr;
 
-// The sink's write: into the collector of the call in progress; outside a
-// module call (the library used directly in the same process), on to stdout.
+// The sink's write: into the collector of the writing thread's call; outside
+// a module call (the library used directly in the same process), on to stdout.
 ssize_t sink_write(void*, const char* data, std::size_t size) {
-    std::lock_guard<std::mutex> guard(sink_lock);
     if (collector != nullptr)
         collector->append(data, size);
     else
@@ -83,40 +78,18 @@ void install_sink() {
     kelvor::frame::set_output(sink);          // for the life of the process
 }
 
-// One library call in progress: holds the library lock (taken without the
-// GIL when another thread has it) and collects what the library prints.
-class LibraryCall {
+// While alive: what this thread's library calls print is collected.
+class Collected {
 public:
-    LibraryCall() {
-        if (!library_lock.try_lock()) {
-            py::gil_scoped_release unlocked;
-            library_lock.lock();
-        }
-        std::lock_guard<std::mutex> guard(sink_lock);
-        collector = &text_;
-    }
-    ~LibraryCall() {
-        {
-            std::lock_guard<std::mutex> guard(sink_lock);
-            collector = nullptr;
-        }
-        library_lock.unlock();
-    }
-    LibraryCall(const LibraryCall&) = delete;
-    LibraryCall& operator=(const LibraryCall&) = delete;
-
-    // what has been printed so far (the lines of a stop)
-    std::string printed() {
-        std::lock_guard<std::mutex> guard(sink_lock);
-        return text_;
-    }
-    std::string take() {
-        std::lock_guard<std::mutex> guard(sink_lock);
-        return std::move(text_);
-    }
+    Collected() : outer_(collector) { collector = &text_; }
+    ~Collected() { collector = outer_; }
+    Collected(const Collected&) = delete;
+    Collected& operator=(const Collected&) = delete;
+    std::string take() { return std::move(text_); }
 
 private:
     std::string text_;
+    std::string* outer_;
 };
 
 // Distinct lines shown as warnings of one call; the rest are summed up in one.
@@ -156,59 +129,50 @@ void warn(const std::string& text) {
     }
 }
 
-// Runs one library call under the lock: its stops become LibraryStop, what it
-// printed becomes warnings once the lock is given back.
-template <class F>
-auto guarded(F&& call) {
-    using Result = decltype(call());
-    std::string printed;
-    if constexpr (std::is_void_v<Result>) {
-        {
-            LibraryCall library;
-            try {
-                call();
-            } catch (const kelvor::frame::Stopped& stop) {
-                throw LibraryStop(trimmed(library.printed()), stop.status);
-            }
-            printed = library.take();
-        }
-        warn(printed);
-    } else {
-        std::optional<Result> result;
-        {
-            LibraryCall library;
-            try {
-                result.emplace(call());
-            } catch (const kelvor::frame::Stopped& stop) {
-                throw LibraryStop(trimmed(library.printed()), stop.status);
-            }
-            printed = library.take();
-        }
-        warn(printed);
-        return std::move(*result);
+// Runs calls of the library without the GIL: call() returns the status of
+// the last one (non-zero: failed, the reason in kelvor_error()). A failure
+// raises LibraryStop; what a successful call printed becomes warnings.
+template <class Call>
+void run(Call&& call) {
+    std::string printed, failure;
+    int status = 0;
+    {
+        py::gil_scoped_release unlocked;
+        Collected output;
+        status = call();
+        if (status != 0) failure = kelvor_error();
+        printed = output.take();
+    }
+    if (status != 0) throw LibraryStop(failure, status);
+    warn(printed);
+}
+
+// The module's own faults in the library's C++ code (the paths, the index)
+// come as a stop inside a guarded call.
+template <class Call>
+auto guarded(Call&& call) -> decltype(call()) {
+    try {
+        return std::forward<Call>(call)();
+    } catch (const kelvor::frame::Stopped& stop) {
+        throw LibraryStop(trimmed(stop.message), stop.status);
     }
 }
 
-// The loaded slot; a slot outside 1..3 or holding no set stops as the
-// library's own calls do. Inside a guarded call.
-const kelvor::core::Slot& loaded_slot(int nset) {
-    const auto& s = kelvor::core::slot(nset, "kelvor");
-    if (!s.loaded) {
-        kelvor::frame::write_diagnostic("slot " + std::to_string(nset) + " holds no set");
-        kelvor::frame::stop();
-    }
-    return s;
-}
+// ---- handles ----------------------------------------------------------------
 
-// Makes member the slot's current one unless it is already. Inside a guarded
-// call, so that no other call can select another before the evaluation.
-void select_member(int nset, int member) {
-    std::int32_t n = nset, current = -1;
-    getnmem(&n, &current);
-    if (current != member) {
-        std::int32_t m = member;
-        initpdfm(&n, &m);
+// One reference to an open set; closing it lets go of this reference only.
+struct Handle {
+    std::shared_ptr<kelvor_set> set;
+    const kelvor_set* get() const {
+        if (!set) throw LibraryStop("the set is closed", 1);
+        return set.get();
     }
+};
+
+Handle open(const std::string& name) {
+    kelvor_set* opened = nullptr;
+    run([&] { return (opened = kelvor_open(name.c_str())) != nullptr ? 0 : 1; });
+    return Handle{std::shared_ptr<kelvor_set>(opened, kelvor_close)};
 }
 
 using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
@@ -220,101 +184,95 @@ void check_points(const Doubles& x, const Doubles& Q) {
         throw py::value_error("x and Q must be one-dimensional arrays of one length");
 }
 
-// x*f of the listed members of slot nset at the points (x[i], Q[i]): an array
-// of shape (members, n, 13), and the photon densities (members, n) when asked.
-// The members loop runs without the GIL.
-py::object evolve_members(int nset, const Members& members, const Doubles& x, const Doubles& Q,
-                          bool with_photon) {
+// x*f of the listed members at the points (x[i], Q[i]): an array of shape
+// (members, n, 13), and the photon densities (members, n) when asked.
+py::object evolve_members(const Handle& h, const Members& members, const Doubles& x,
+                          const Doubles& Q, bool with_photon) {
     check_points(x, Q);
     if (members.ndim() != 1) throw py::value_error("members must be a one-dimensional array");
+    const kelvor_set* set = h.get();
     const py::ssize_t n = x.shape(0), count = members.shape(0);
     Doubles f({count, n, flavours});
     Doubles photon(with_photon ? std::vector<py::ssize_t>{count, n} : std::vector<py::ssize_t>{0});
-    // entries a backend does not write read as zero
-    std::fill_n(f.mutable_data(), count * n * flavours, 0.0);
     const std::int64_t* wanted = members.data();
+    const double *xs = x.data(), *Qs = Q.data();
     double* out = f.mutable_data();
     double* photon_out = photon.mutable_data();
-    guarded([&] {
-        py::gil_scoped_release unlocked;
+    run([&] {
         for (py::ssize_t k = 0; k < count; ++k) {
-            if (wanted[k] < 0 || wanted[k] > std::numeric_limits<std::int32_t>::max()) {
-                std::int32_t s = nset, nmem = 0;
-                numberpdfm(&s, &nmem);
-                kelvor::frame::write_diagnostic("member " + std::to_string(wanted[k]) +
-                                                " is outside 0.." + std::to_string(nmem) +
-                                                " of set " + loaded_slot(nset).header.name);
-                kelvor::frame::stop();
+            const std::int64_t m = wanted[k];
+            const auto member = static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(m, INT32_MIN, INT32_MAX));  // the library refuses it
+            double* to = out + k * n * flavours;
+            if (!with_photon) {
+                if (const int s = kelvor_xfx_points(set, member, static_cast<std::size_t>(n), xs, Qs, to))
+                    return s;
+                continue;
             }
-            select_member(nset, static_cast<int>(wanted[k]));
-            std::int32_t s = nset;
-            if (with_photon)
-                kelvor_evolve_points_photon(&s, static_cast<std::size_t>(n), x.data(), Q.data(),
-                                            out + k * n * flavours, photon_out + k * n);
-            else
-                kelvor_evolve_points(&s, static_cast<std::size_t>(n), x.data(), Q.data(),
-                                     out + k * n * flavours);
+            for (py::ssize_t i = 0; i < n; ++i)
+                if (const int s = kelvor_xfx_photon(set, member, xs[i], Qs[i], to + i * flavours,
+                                                    photon_out + k * n + i))
+                    return s;
         }
+        return 0;
     });
     if (with_photon) return py::make_tuple(f, photon);
     return py::object(std::move(f));
 }
 
-Doubles alphas(int nset, int member, const Doubles& Q) {
+Doubles alphas(const Handle& h, int member, const Doubles& Q) {
     if (Q.ndim() != 1) throw py::value_error("Q must be a one-dimensional array");
+    const kelvor_set* set = h.get();
     const py::ssize_t n = Q.shape(0);
     Doubles a(n);
-    guarded([&] {
-        select_member(nset, member);
-        std::int32_t s = nset;
-        for (py::ssize_t i = 0; i < n; ++i) {
-            double q = Q.data()[i];
-            a.mutable_data()[i] = alphaspdfm(&s, &q);
-        }
+    const double* qs = Q.data();
+    double* out = a.mutable_data();
+    run([&] {
+        for (py::ssize_t i = 0; i < n; ++i)
+            if (const int s = kelvor_alphas(set, member, qs[i], out + i)) return s;
+        return 0;
     });
     return a;
 }
 
 // ---- per-event weights ------------------------------------------------------
 
-// Every member of slot nset (or member 0 alone) at a batch of points, member
-// by member through the batch call. The one place that knows how a set's
-// members are reached; it runs inside a guarded call.
-kelvor::python::MemberSource slot_members(int nset, bool central_only) {
+// Every member of a set (or member 0 alone) at a batch of points, one point
+// at a time, all members in one call.
+kelvor::python::MemberSource members_of(const kelvor_set* set, bool central_only) {
     kelvor::python::MemberSource source;
-    const kelvor::core::Slot& slot = loaded_slot(nset);
-    std::int32_t s = nset, nmem = 0;
-    numberpdfm(&s, &nmem);
-    source.members = central_only ? 1 : nmem + 1;
-    source.photon = slot.backend->has_photon;
-    // the photon variant always where the family has a photon, so that a
-    // point's values never depend on the other events of its batch
-    source.at = [nset, members = source.members, photon = source.photon,
-                 buffer = std::vector<double>(), photons = std::vector<double>()](
-                    std::size_t n, const double* x, const double* Q, double* f) mutable {
-        buffer.assign(n * flavours, 0.0);
-        photons.assign(n, 0.0);
-        for (int k = 0; k < members; ++k) {
-            select_member(nset, k);
-            std::int32_t s = nset;
-            if (photon)
-                kelvor_evolve_points_photon(&s, n, x, Q, buffer.data(), photons.data());
-            else
-                kelvor_evolve_points(&s, n, x, Q, buffer.data());
-            for (std::size_t i = 0; i < n; ++i) {
-                double* to = f + (i * members + k) * kelvor::python::channels;
-                std::copy_n(&buffer[i * flavours], flavours, to);
-                to[kelvor::python::photon_channel] = photons[i];
+    const int all = kelvor_members(set);
+    source.members = central_only ? 1 : all;
+    source.photon = kelvor_has_photon(set) != 0;
+    source.at = [set, all, members = source.members, f = std::vector<double>(),
+                 photons = std::vector<double>()](std::size_t n, const double* x, const double* Q,
+                                                  double* out) mutable {
+        f.resize(static_cast<std::size_t>(all) * flavours);
+        photons.resize(static_cast<std::size_t>(all));
+        for (std::size_t i = 0; i < n; ++i) {
+            const int status = members == all
+                                   ? kelvor_xfx_photon_members(set, x[i], Q[i], f.data(), photons.data())
+                                   : kelvor_xfx_photon(set, 0, x[i], Q[i], f.data(), photons.data());
+            if (status != 0) throw LibraryStop(kelvor_error(), status);
+            for (int k = 0; k < members; ++k) {
+                double* to = out + (i * static_cast<std::size_t>(members) + static_cast<std::size_t>(k)) *
+                                       kelvor::python::channels;
+                std::copy_n(&f[static_cast<std::size_t>(k) * flavours], flavours, to);
+                to[kelvor::python::photon_channel] = photons[static_cast<std::size_t>(k)];
             }
         }
     };
     return source;
 }
 
-// The weights of every member of slot nset for the events (shape (n,
-// members)) and the number of events whose denominator is zero; reference
-// slot 0 for member 0 of the set itself.
-py::tuple reweight(int nset, int reference, const Doubles& x1, const Doubles& x2,
+// Events per thread below which more threads do not pay.
+constexpr std::size_t events_per_thread = 2048;
+
+// The weights of every member of the set for the events (shape (n, members))
+// and the number of events whose denominator is zero; reference: member 0 of
+// another set in the denominator, or none for the set's own. The events are
+// shared out over the machine's cores.
+py::tuple reweight(const Handle& h, const Handle* reference, const Doubles& x1, const Doubles& x2,
                    const Doubles& Q, const Codes& id1, const Codes& id2) {
     for (const auto* a : {&x1, &x2, &Q})
         if (a->ndim() != 1) throw py::value_error("x1, x2 and Q must be one-dimensional arrays");
@@ -323,6 +281,8 @@ py::tuple reweight(int nset, int reference, const Doubles& x1, const Doubles& x2
     const py::ssize_t n = x1.shape(0);
     for (py::ssize_t len : {x2.shape(0), Q.shape(0), id1.shape(0), id2.shape(0)})
         if (len != n) throw py::value_error("x1, x2, Q, id1 and id2 must be of one length");
+    const kelvor_set* set = h.get();
+    const kelvor_set* central = reference ? reference->get() : nullptr;
     kelvor::python::Events events;
     events.n = static_cast<std::size_t>(n);
     events.x1 = x1.data();
@@ -330,84 +290,119 @@ py::tuple reweight(int nset, int reference, const Doubles& x1, const Doubles& x2
     events.Q = Q.data();
     events.id1 = id1.data();
     events.id2 = id2.data();
+    const bool photon = kelvor_has_photon(set) && (!central || kelvor_has_photon(central));
+    try {
+        kelvor::python::check_codes(events, photon);
+    } catch (const std::invalid_argument& e) {
+        throw py::value_error(e.what());
+    }
 
-    std::optional<Doubles> weights;
-    std::string invalid;
-    const std::size_t zero = guarded([&] {
-        kelvor::python::MemberSource set = slot_members(nset, false);
-        std::optional<kelvor::python::MemberSource> central;
-        if (reference != 0) central = slot_members(reference, true);
-        weights.emplace(std::vector<py::ssize_t>{n, set.members});
-        double* out = weights->mutable_data();
+    const int members = kelvor_members(set);
+    Doubles weights(std::vector<py::ssize_t>{n, members});
+    double* out = weights.mutable_data();
+    std::size_t zero = 0;
+    std::string failure, printed;
+    {
         py::gil_scoped_release unlocked;
-        try {
-            return kelvor::python::reweight(set, central ? &*central : nullptr, events, out);
-        } catch (const std::invalid_argument& e) {
-            invalid = e.what();
-            return std::size_t{0};
-        }
-    });
-    if (!invalid.empty()) throw py::value_error(invalid);
-    return py::make_tuple(std::move(*weights), zero);
+        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t threads =
+            std::clamp<std::size_t>(events.n / events_per_thread, 1, std::min<std::size_t>(cores, 64));
+        const std::size_t per = (events.n + threads - 1) / threads;
+        std::vector<std::size_t> zeros(threads, 0);
+        std::vector<std::string> outputs(threads);
+        std::mutex failed;
+        const auto part = [&](std::size_t t) {
+            Collected output;
+            kelvor::python::Events e = events;
+            const std::size_t begin = std::min(events.n, t * per);
+            e.n = std::min(events.n, begin + per) - begin;
+            e.x1 += begin;
+            e.x2 += begin;
+            e.Q += begin;
+            e.id1 += begin;
+            e.id2 += begin;
+            try {
+                const kelvor::python::MemberSource own = members_of(set, false);
+                const kelvor::python::MemberSource ref =
+                    central ? members_of(central, true) : kelvor::python::MemberSource{};
+                zeros[t] = kelvor::python::reweight(own, central ? &ref : nullptr, e,
+                                                    out + begin * static_cast<std::size_t>(members));
+            } catch (const std::exception& error) {
+                std::lock_guard<std::mutex> lock(failed);
+                if (failure.empty()) failure = error.what();
+            }
+            outputs[t] = output.take();
+        };
+        std::vector<std::thread> pool;
+        for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(part, t);
+        part(0);
+        for (auto& th : pool) th.join();
+        for (std::size_t z : zeros) zero += z;
+        for (const std::string& o : outputs) printed += o;
+    }
+    if (!failure.empty()) throw LibraryStop(failure, 1);
+    warn(printed);
+    return py::make_tuple(std::move(weights), zero);
 }
 
-// ---- the set's header and state ---------------------------------------------
+// ---- the set's header -------------------------------------------------------
 
-py::dict header(int nset) {
-    return guarded([&] {
-    const kelvor::core::Slot& s = loaded_slot(nset);
-    const kelvor::core::SetHeader& h = s.header;
+double number(const kelvor_set* set, const char* key, int index) {
+    double v = 0.0;
+    if (kelvor_header_number(set, key, index, &v) != 0) throw LibraryStop(kelvor_error(), 1);
+    return v;
+}
+
+py::dict header(const Handle& h) {
+    const kelvor_set* set = h.get();
     py::dict d;
-    d["name"] = h.name;
-    d["backend"] = h.backend;
-    d["file"] = s.file;
-    d["description"] = h.description;
-    d["order_pdf"] = h.order_pdf;
-    d["order_alphas"] = h.order_alphas;
-    d["q2fit"] = h.q2fit;
-    d["alphas_ref"] = py::make_tuple(h.alphas_ref, h.alphas_ref_q);
-    d["lambda4"] = h.lambda4;
-    d["lambda5"] = h.lambda5;
-    d["header_masses"] = py::make_tuple(h.charm_mass, h.bottom_mass, h.top_mass);
-    d["errors"] = h.errors;
-    d["errors_cl"] = h.errors_cl;
+    d["name"] = std::string(kelvor_header_text(set, "name", 0));
+    d["backend"] = std::string(kelvor_header_text(set, "backend", 0));
+    d["file"] = std::string(kelvor_path(set));
+    py::list description;
+    for (int i = 0; const char* line = kelvor_header_text(set, "description", i); ++i)
+        description.append(std::string(line));
+    d["description"] = description;
+    d["order_pdf"] = static_cast<int>(number(set, "order-pdf", 0));
+    d["order_alphas"] = static_cast<int>(number(set, "order-alphas", 0));
+    d["q2fit"] = number(set, "q2fit", 0);
+    d["alphas_ref"] = py::make_tuple(number(set, "alphas-ref", 0), number(set, "alphas-ref", 1));
+    d["lambda4"] = number(set, "lambda4", 0);
+    d["lambda5"] = number(set, "lambda5", 0);
+    d["header_masses"] =
+        py::make_tuple(number(set, "masses", 0), number(set, "masses", 1), number(set, "masses", 2));
+    d["errors"] = std::string(kelvor_header_text(set, "errors", 0));
+    d["errors_cl"] = number(set, "errors", 0);
+    d["x_range"] = py::make_tuple(number(set, "x-range", 0), number(set, "x-range", 1));
+    d["q2_range"] = py::make_tuple(number(set, "q2-range", 0), number(set, "q2-range", 1));
     // the header's parameter lines, each a numpy array
     py::dict parameters;
-    for (const auto& [member, values] : h.parameters)
-        parameters[py::int_(member)] = Doubles(static_cast<py::ssize_t>(values.size()), values.data());
+    const int members = kelvor_members(set);
+    std::vector<double> values;
+    for (int m = 0; m < members; ++m) {
+        const int count = kelvor_parameters(set, m, nullptr, 0);
+        if (count == 0) continue;
+        values.resize(static_cast<std::size_t>(count));
+        kelvor_parameters(set, m, values.data(), count);
+        parameters[py::int_(m)] = Doubles(count, values.data());
+    }
     d["parameters"] = parameters;
-    d["has_photon"] = s.backend->has_photon;
+    d["has_photon"] = kelvor_has_photon(set) != 0;
+    d["members"] = members;
     return d;
-    });
 }
 
-// What the core answers for member `member` of the slot: x and Q^2 ranges,
-// the masses in use, the highest member number.
-py::dict state(int nset, int member) {
-    return guarded([&] {
-        loaded_slot(nset);
-        select_member(nset, member);
-        std::int32_t n = nset, m = member, nmem = 0;
-        double xmin, xmax, q2min, q2max, mass[3];
-        getxminm(&n, &m, &xmin);
-        getxmaxm(&n, &m, &xmax);
-        getq2minm(&n, &m, &q2min);
-        getq2maxm(&n, &m, &q2max);
-        for (std::int32_t q = 4; q <= 6; ++q) getqmassm(&n, &q, &mass[q - 4]);
-        numberpdfm(&n, &nmem);
-        py::dict d;
-        d["x_range"] = py::make_tuple(xmin, xmax);
-        d["q2_range"] = py::make_tuple(q2min, q2max);
-        d["masses"] = py::make_tuple(mass[0], mass[1], mass[2]);
-        d["nmem"] = nmem;
-        return d;
-    });
+py::tuple masses(const Handle& h, int member) {
+    double m[3];
+    const kelvor_set* set = h.get();
+    run([&] { return kelvor_masses(set, member, m); });
+    return py::make_tuple(m[0], m[1], m[2]);
 }
 
 }  // namespace
 
 PYBIND11_MODULE(_kelvor, m) {
-    m.doc() = "The slot interface of libkelvor (use the kelvor package)";
+    m.doc() = "libkelvor's sets as objects (use the kelvor package)";
     kelvor::frame::throwing_stops();
     install_sink();
 
@@ -431,36 +426,22 @@ PYBIND11_MODULE(_kelvor, m) {
         }
     });
 
-    m.attr("slot_count") = kelvor::core::slot_count;
-    m.def(
-        "load",
-        [](int nset, const std::string& name) {
-            guarded([&] {
-                std::int32_t n = nset;
-                initpdfsetbynamem(&n, name.data(), name.size());
-            });
-        },
-        py::arg("slot"), py::arg("name"), "Loads the set (file name or path) into the slot.");
-    m.def(
-        "select", [](int nset, int member) { guarded([&] {
-            std::int32_t n = nset, m = member;
-            initpdfm(&n, &m);
-        }); },
-        py::arg("slot"), py::arg("member"), "Makes the member the slot's current one.");
-    m.def("header", &header, py::arg("slot"), "The set-file header of the slot's set.");
-    m.def("state", &state, py::arg("slot"), py::arg("member"),
-          "Ranges, masses and member count for a member of the slot's set.");
-    m.def("evolve_members", &evolve_members, py::arg("slot"), py::arg("members"), py::arg("x"),
+    py::class_<Handle>(m, "Handle", "One reference to an open set; copies share the set.");
+    m.def("open", &open, py::arg("name"), "Opens a set (file name or path): a new Handle.");
+    m.def("header", &header, py::arg("handle"), "The set-file header of the set.");
+    m.def("masses", &masses, py::arg("handle"), py::arg("member"),
+          "The charm, bottom and top masses a member uses.");
+    m.def("evolve_members", &evolve_members, py::arg("handle"), py::arg("members"), py::arg("x"),
           py::arg("Q"), py::arg("photon") = false,
-          "x*f of the members at the points (x[i], Q[i]) as a (members, n, 13) array through "
-          "the batch call; with photon=True also the photon densities (members, n).");
-    m.def("reweight", &reweight, py::arg("slot"), py::arg("reference"), py::arg("x1"),
+          "x*f of the members at the points (x[i], Q[i]) as a (members, n, 13) array; with "
+          "photon=True also the photon densities (members, n).");
+    m.def("reweight", &reweight, py::arg("handle"), py::arg("reference"), py::arg("x1"),
           py::arg("x2"), py::arg("Q"), py::arg("id1"), py::arg("id2"),
-          "Per-event weights of every member of the slot's set, (n, members), and the number "
-          "of events whose denominator is zero; reference: a slot whose member 0 is the "
-          "denominator, or 0 for the set's own member 0.");
-    m.def("alphas", &alphas, py::arg("slot"), py::arg("member"), py::arg("Q"),
-          "alpha_s at the scales Q of a member of the slot's set.");
+          "Per-event weights of every member of the set, (n, members), and the number of "
+          "events whose denominator is zero; reference: a Handle whose member 0 is the "
+          "denominator, or None for the set's own member 0.");
+    m.def("alphas", &alphas, py::arg("handle"), py::arg("member"), py::arg("Q"),
+          "alpha_s at the scales Q of a member of the set.");
     m.def("pdfsets_path", [] { return guarded([] { return kelvor::core::pdfsets_path(); }); });
     m.def("pdfsets_index_path",
           [] { return guarded([] { return kelvor::core::pdfsets_index_path(); }); });

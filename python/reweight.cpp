@@ -19,6 +19,8 @@ std::size_t batch_events(int members) {
     return std::clamp<std::size_t>(batch_bytes / per_event, 16, 4096);
 }
 
+}  // namespace
+
 void check_codes(const Events& e, bool photon) {
     for (std::size_t i = 0; i < e.n; ++i)
         for (const std::int32_t code : {e.id1[i], e.id2[i]}) {
@@ -33,8 +35,6 @@ void check_codes(const Events& e, bool photon) {
                                             ": parton code 22, but the family has no photon");
         }
 }
-
-}  // namespace
 
 int channel_of(std::int32_t code) {
     if (code == 21 || code == 0) return 6;

@@ -37,6 +37,10 @@ struct Events {
     const std::int32_t* id2 = nullptr;
 };
 
+// Refuses (std::invalid_argument naming the event) a code that is no parton's,
+// or the photon's where there is none.
+void check_codes(const Events& events, bool photon);
+
 // Writes weights[i * set.members + k] for every event i and member k, and
 // returns the number of events whose denominator is zero (their weights are
 // NaN). reference: nullptr for member 0 of the set itself. An unknown code, or

@@ -67,6 +67,10 @@ int kelvor_xfx_photon(const kelvor_set *set, int32_t member, double x, double Q,
 int kelvor_alphas(const kelvor_set *set, int32_t member, double Q, double *alphas);
 /* Every member at one point: f[13*m + 6 + flavour] for m = 0..members-1. */
 int kelvor_xfx_members(const kelvor_set *set, double x, double Q, double *f);
+/* The same and every member's photon density into photon[member] (0 for
+ * families without one). */
+int kelvor_xfx_photon_members(const kelvor_set *set, double x, double Q, double *f,
+                              double *photon);
 /* n points of one member: f[13*i + 6 + flavour] at (x[i], Q[i]). */
 int kelvor_xfx_points(const kelvor_set *set, int32_t member, size_t n, const double *x,
                       const double *Q, double *f);

@@ -7,11 +7,14 @@
     s.alphas(Q)
     s.band(x, Q)                        # central value and uncertainty of the set
 
-A Set holds one of the library's three slots while it is open; close() (or a
-with block, or dropping the last reference) gives the slot back. Errors of the
-library raise kelvor.Error with its message; the slot then holds what it held
-before the call. What the library prints during a call that succeeds (its
-warnings) comes as warnings of the category kelvor.LibraryWarning.
+Any number of Sets may be open at once. A Set is read once and never
+changes; copies (and unpickled pickles, which reopen the file by its path)
+answer the same values. close() (or a with block, or dropping the last
+reference) lets go of that object's reference to the set only. Evaluation
+runs without the GIL, from any number of threads. Errors of the library raise
+kelvor.Error with its message; the set stays usable. What the library prints
+during a call that succeeds (its warnings) comes as warnings of the category
+kelvor.LibraryWarning.
 
     kelvor.reweight(s, x1, x2, Q, id1, id2)   # per-event weights of every member
 """
@@ -73,15 +76,6 @@ def index_path():
     return _kelvor.pdfsets_index_path()
 
 
-# The open Set of each slot, as weak references (a dropped Set frees its slot).
-_holders = [None] * _kelvor.slot_count
-
-
-def _holder(slot):
-    ref = _holders[slot - 1]
-    return ref() if ref is not None else None
-
-
 def _member_list(members):
     """Member numbers as the module takes them: a one-dimensional int64 array."""
     if isinstance(members, range):
@@ -97,45 +91,25 @@ def _points(x, Q):
     return np.ascontiguousarray(x).ravel(), np.ascontiguousarray(Q).ravel(), x.shape
 
 
+def _reopen(path):
+    return Set(path)
+
+
 class Set:
-    """A set file loaded into one of the library's slots.
+    """A set file, read once into the library.
 
     name: a file name in the sets directory, or a path (a name holding "/").
-    slot: 1..3, or None for the first slot no open Set holds.
     """
 
-    def __init__(self, name, slot=None):
-        self._slot = None
-        name = os.fspath(name)
-        if slot is None:
-            free = [n for n in range(1, _kelvor.slot_count + 1) if _holder(n) is None]
-            if not free:
-                raise Error(f"all {_kelvor.slot_count} slots hold open sets; close one first")
-            slot = free[0]
-        else:
-            slot = operator.index(slot)
-            if not 1 <= slot <= _kelvor.slot_count:
-                raise Error(f"slot {slot} is outside 1..{_kelvor.slot_count}")
-            if _holder(slot) is not None:
-                raise Error(f"slot {slot} holds the open set {_holder(slot).name}")
-        _kelvor.load(slot, name)
-        self._slot = slot
-        _holders[slot - 1] = weakref.ref(self)
-        self._header = _kelvor.header(slot)
-        self._nmem = _kelvor.state(slot, 0)["nmem"]
-
-    # ---- the slot ---------------------------------------------------------
-
-    @property
-    def slot(self):
-        """The library slot (1..3) the set is loaded into."""
-        return self._live()
+    def __init__(self, name):
+        self._handle = None
+        self._handle = _kelvor.open(os.fspath(name))
+        self._header = _kelvor.header(self._handle)
 
     def close(self):
-        """Gives the slot back; the Set cannot be used afterwards."""
-        if self._slot is not None and _holder(self._slot) is self:
-            _holders[self._slot - 1] = None
-        self._slot = None
+        """Lets go of this object's reference to the set; the Set cannot be
+        used afterwards (copies made before keep theirs)."""
+        self._handle = None
 
     def __enter__(self):
         return self
@@ -143,20 +117,18 @@ class Set:
     def __exit__(self, *exc):
         self.close()
 
-    def __del__(self):
-        try:
-            self.close()
-        except Exception:  # the interpreter is shutting down
-            pass
+    def __reduce__(self):
+        # a pickle names the file; unpickling opens it again
+        return (_reopen, (self.path,))
 
     def _live(self):
-        if self._slot is None:
+        if self._handle is None:
             raise Error("the set is closed")
-        return self._slot
+        return self._handle
 
     def __repr__(self):
-        state = f"slot {self._slot}" if self._slot is not None else "closed"
-        return f"<kelvor.Set {self.name!r} ({self.family}, {self.members} members, {state})>"
+        state = "" if self._handle is not None else ", closed"
+        return f"<kelvor.Set {self.name!r} ({self.family}, {self.members} members{state})>"
 
     # ---- what the set is --------------------------------------------------
 
@@ -177,7 +149,7 @@ class Set:
     @property
     def members(self):
         """The number of members, the central one (0) included: members are 0..members-1."""
-        return self._nmem + 1
+        return self._header["members"]
 
     @property
     def description(self):
@@ -197,7 +169,7 @@ class Set:
     @property
     def header(self):
         """The set-file header's values, as a dict."""
-        return dict(self._header)
+        return {k: v for k, v in self._header.items() if k not in ("members", "x_range", "q2_range")}
 
     @property
     def has_photon(self):
@@ -206,16 +178,16 @@ class Set:
     @property
     def x_range(self):
         """(xmin, xmax) of the set."""
-        return _kelvor.state(self._live(), 0)["x_range"]
+        return self._header["x_range"]
 
     @property
     def q2_range(self):
         """(Q2min, Q2max) of the set, GeV^2."""
-        return _kelvor.state(self._live(), 0)["q2_range"]
+        return self._header["q2_range"]
 
     def masses(self, member=0):
         """Charm, bottom and top mass (GeV) that a member uses."""
-        return _kelvor.state(self._live(), self._member(member))["masses"]
+        return _kelvor.masses(self._live(), self._member(member))
 
     def _member(self, member):
         return operator.index(member)

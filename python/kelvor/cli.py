@@ -7,7 +7,7 @@ import os
 import sys
 import warnings
 
-from . import Error, LibraryWarning, Set, _kelvor, index_path, pdfsets_path, set_files, sets
+from . import Error, LibraryWarning, Set, index_path, pdfsets_path, set_files, sets
 from .progress import Progress, end_line
 
 Z_MASS = 91.1876  # GeV
@@ -140,7 +140,7 @@ def run_table(args):
         member = args.member
         Qs = flat(args.Q) or TABLE_Q
         xs = flat(args.x) or TABLE_X
-        _kelvor.select(s.slot, member)  # a member out of range stops before the table
+        s.xfx(0.1, 10.0, member=member)  # a member out of range stops before the table
         print(f"{args.set}, member {member} of {s.members - 1}")
         print("%8s %8s %12s %12s %12s %12s %12s" % ("x", "Q", "x*g", "x*u", "x*d", "x*ubar", "x*c"))
         # point by point, so that what a backend prints comes before its row

@@ -13,14 +13,13 @@ import os
 
 import numpy as np
 
-from . import FLAVOURS, Error, Set, _kelvor, cl_scale, flavour_index
+from . import FLAVOURS, Error, Set, cl_scale, flavour_index
 from .progress import Progress
 from .uncertainty import band
 
 BAND_ALPHA = 0.25
 BAND_EDGE_WIDTH = 0.8
 LINE_WIDTH = 1.5
-slot_count = _kelvor.slot_count
 FORMATS = {".png": "png", ".svg": "svg", ".pdf": "pdf"}
 LABELS = dict(zip(FLAVOURS, ("t\u0304", "b\u0304", "c\u0304", "s\u0304", "u\u0304", "d\u0304",
                              "g", "d", "u", "s", "c", "b", "t")))
@@ -135,9 +134,7 @@ def check_cl(command, args):
 def each_set(args, progress, first_pass, evaluate_one):
     """Loads the sets, calling first_pass(set) on each (its checks), then
     evaluate_one(set, seen) for each, seen the (name, path, x range, Q^2
-    range) of all. Sets that fit into the slots stay loaded for
-    the evaluation; more are loaded once more each."""
-    keep = len(args.sets) <= slot_count
+    range) of all; the sets stay open for the evaluation."""
     opened, seen = [], []
     try:
         for path in args.sets:
@@ -148,12 +145,8 @@ def each_set(args, progress, first_pass, evaluate_one):
             except Error:
                 s.close()
                 raise
-            if keep:
-                opened.append(s)
-            else:
-                s.close()
-        results = [evaluate_one(opened[k] if keep else load(path, progress), seen)
-                   for k, path in enumerate(args.sets)]
+            opened.append(s)
+        results = [evaluate_one(s, seen) for s in opened]
     finally:
         for s in opened:
             s.close()

@@ -6,7 +6,8 @@ For event i with partons (x1, id1) and (x2, id2) at the scale Q,
 
 for every member k of the set, f_0 member 0 of the reference set (the set
 itself by default). The x factors of x*f cancel. The loop runs in the
-module's C++ without the GIL, all members of a batch of points in one pass.
+module's C++ without the GIL, on the machine's cores, all members at a
+point in one call.
 
 numpy arrays in: a numpy array out. Dask arrays in (one-dimensional, chunked
 over events): a Dask array out, chunked the same way over events, with all
@@ -20,7 +21,7 @@ import weakref
 
 import numpy as np
 
-from . import Error, Set, _kelvor
+from . import Set, _kelvor
 
 
 class ZeroReferenceWarning(UserWarning):
@@ -40,18 +41,10 @@ def _cached(path):
     with _cache_lock:
         held = _cache.get(path)
         s = held() if isinstance(held, weakref.ref) else held
-        if s is not None and s._slot is not None:
+        if s is not None and s._handle is not None:
             return s
         opened_here[path] = opened_here.get(path, 0) + 1
-        try:
-            s = Set(path)
-        except Error as e:
-            if "slots hold open sets" not in str(e):
-                raise
-            # all slots are taken: give back those of the sets this cache opened
-            for key in [k for k, v in _cache.items() if isinstance(v, Set)]:
-                _cache.pop(key).close()
-            s = Set(path)
+        s = Set(path)
         _cache[path] = s
         return s
 
@@ -60,7 +53,7 @@ def _register(s):
     """Lets this process's chunks use the caller's own open Set."""
     with _cache_lock:
         held = _cache.get(s.path)
-        if not isinstance(held, Set) or held._slot is None:
+        if not isinstance(held, Set) or held._handle is None:
             _cache[s.path] = weakref.ref(s)
 
 
@@ -94,8 +87,8 @@ def _check_sets(s, reference):
 def _weights(s, reference, x1, x2, Q, id1, id2):
     """The module's call on numpy arrays: (weights, events with zero denominator)."""
     x1, x2, Q = (np.ascontiguousarray(a, dtype=float) for a in (x1, x2, Q))
-    ref = 0 if reference is None else reference.slot
-    return _kelvor.reweight(s.slot, ref, x1, x2, Q, _codes(id1, "id1"), _codes(id2, "id2"))
+    ref = None if reference is None else reference._live()
+    return _kelvor.reweight(s._live(), ref, x1, x2, Q, _codes(id1, "id1"), _codes(id2, "id2"))
 
 
 def _chunk(x1, x2, Q, id1, id2, *, path, reference_path):

@@ -36,9 +36,9 @@ import numpy as np
 from . import FLAVOURS, Error, Set, cl_scale
 from .uncertainty import band
 
-# Sets kept loaded at once; one more closes the least recently used. The
-# library has three slots today, and a process may want one of its own.
-MAX_OPEN_SETS = 3
+# Sets kept open at once; one more closes the least recently used (each open
+# set holds its tables in memory).
+MAX_OPEN_SETS = 16
 
 # Bounds of a request.
 MAX_QUERY = 4096           # characters of the query text

@@ -188,13 +188,17 @@ TEST_P(SetPerFamily, ManyPointsAndAllMembersAnswerAsSingleCalls) {
         ASSERT_EQ(std::memcmp(f, &many[nf * i], sizeof f), 0) << "point " << i;
     }
     for (std::size_t i = 0; i < x.size(); i += 17) {
-        std::vector<double> all(nf * static_cast<std::size_t>(members), sentinel);
+        std::vector<double> all(nf * static_cast<std::size_t>(members), sentinel),
+            with_photon(all.size(), sentinel), photons(static_cast<std::size_t>(members), sentinel);
         ASSERT_EQ(kelvor_xfx_members(set_, x[i], Q[i], all.data()), 0) << kelvor_error();
+        ASSERT_EQ(kelvor_xfx_photon_members(set_, x[i], Q[i], with_photon.data(), photons.data()), 0);
+        EXPECT_EQ(with_photon, all);
         for (int m = 0; m < members; ++m) {
-            double f[nf];
-            ASSERT_EQ(kelvor_xfx(set_, m, x[i], Q[i], f), 0);
+            double f[nf], photon = sentinel;
+            ASSERT_EQ(kelvor_xfx_photon(set_, m, x[i], Q[i], f, &photon), 0);
             ASSERT_EQ(std::memcmp(f, &all[nf * static_cast<std::size_t>(m)], sizeof f), 0)
                 << "member " << m << " at point " << i;
+            ASSERT_EQ(std::memcmp(&photon, &photons[static_cast<std::size_t>(m)], sizeof photon), 0);
         }
     }
 }

@@ -48,12 +48,13 @@ class TempDir:
 
 
 class CInterface:
-    """evolvepdfm and companions of the libkelvor the module is linked to (the
-    same loaded library: its slots are the module's)."""
+    """The slot interface of libkelvor (initpdfsetbynamem, evolvepdfm and
+    companions) through ctypes: what the module's sets must answer."""
 
     def __init__(self):
         lib = ctypes.CDLL(os.environ["KELVOR_LIBRARY"])
         i32, dbl = ctypes.POINTER(ctypes.c_int32), ctypes.POINTER(ctypes.c_double)
+        lib.initpdfsetbynamem.argtypes = [i32, ctypes.c_char_p, ctypes.c_size_t]
         lib.evolvepdfm.argtypes = [i32, dbl, dbl, dbl]
         lib.evolvepdfphotonm.argtypes = [i32, dbl, dbl, dbl, dbl]
         lib.alphaspdfm.argtypes = [i32, dbl]
@@ -61,6 +62,10 @@ class CInterface:
         lib.initpdfm.argtypes = [i32, i32]
         lib.numberpdfm.argtypes = [i32, i32]
         self.lib = lib
+
+    def load(self, slot, path):
+        name = os.fsencode(path)
+        self.lib.initpdfsetbynamem(ctypes.byref(ctypes.c_int32(slot)), name, len(name))
 
     def select(self, slot, member):
         self.lib.initpdfm(ctypes.byref(ctypes.c_int32(slot)), ctypes.byref(ctypes.c_int32(member)))

@@ -1,8 +1,11 @@
-"""The module against the C interface on every family of the build (bit for
-bit), the shapes of its results, its errors (the interpreter and the slots
-survive them), its slots and the set index."""
+"""The module against the C slot interface on every family of the build (bit
+for bit), the shapes of its results, its errors (the interpreter and the set
+survive them), sets as objects (many open, copies, pickles, threads) and the
+set index."""
 
+import copy
 import os
+import pickle
 import threading
 import unittest
 import warnings
@@ -38,9 +41,10 @@ class RoundTrip(Fixture):
         for family in keys:
             with self.subTest(family=family):
                 path = mkset(self.dir.path, family, members=2)
+                c.load(1, path)
                 with kelvor.Set(path) as s:
                     self.assertEqual(s.family, family)
-                    self.assertEqual(s.members - 1, c.nmem(s.slot))
+                    self.assertEqual(s.members - 1, c.nmem(1))
                     x0, x1 = s.x_range
                     q0, q1 = s.q2_range
                     x = np.geomspace(max(x0, 1e-5), min(x1, 0.8), 7)
@@ -50,23 +54,26 @@ class RoundTrip(Fixture):
                         a = s.alphas(Q, member=member)
                         p = s.photon(x[:, None], Q[None, :], member=member) \
                             if s.has_photon else None
-                        c.select(s.slot, member)
+                        c.select(1, member)
                         for i, xi in enumerate(x):
                             for j, Qj in enumerate(Q):
-                                single, photon = c.evolve(s.slot, xi, Qj)
+                                single, photon = c.evolve(1, xi, Qj)
                                 self.assertTrue(same_bits(f[i, j], single),
                                                 f"member {member} at x={xi}, Q={Qj}: "
                                                 f"{f[i, j]} != {single}")
                                 if p is not None:
                                     self.assertTrue(same_bits(p[i, j], photon))
-                        self.assertTrue(same_bits(a, [c.alphas(s.slot, q) for q in Q]))
+                        self.assertTrue(same_bits(a, [c.alphas(1, q) for q in Q]))
 
-    def test_member_selected_from_outside_is_not_taken_for_the_asked_one(self):
-        # the C interface selects another member between two module calls
+    def test_slots_of_the_same_file_change_nothing_of_a_set(self):
+        # the C interface loads and selects in a slot between two module calls
         c = CInterface()
-        with kelvor.Set(mkset(self.dir.path, "mstw", members=2)) as s:
+        path = mkset(self.dir.path, "mstw", members=2)
+        with kelvor.Set(path) as s:
             first = s.xfx(0.01, 10.0, member=1)
-            c.select(s.slot, 2)
+            c.load(1, path)
+            c.select(1, 2)
+            c.load(2, mkset(self.dir.path, "h1", members=0))
             self.assertTrue(same_bits(s.xfx(0.01, 10.0, member=1), first))
             self.assertFalse(same_bits(s.xfx(0.01, 10.0, member=2), first))
 
@@ -157,15 +164,6 @@ class Errors(Fixture):
                         self.assertTrue(same_bits(again.xfx([1e-3, 0.1], 10.0, member=1),
                                                   before))
 
-    def test_failed_load_into_a_slot_keeps_its_set(self):
-        good = mkset(self.dir.path, "h1", members=1)
-        s = kelvor.Set(good, slot=2)
-        before = s.xfx(0.01, 5.0)
-        s.close()  # the slot still holds the set, but no open Set
-        with self.assertRaises(kelvor.Error):
-            kelvor.Set(self.dir.file("nowhere.set"), slot=2)
-        c = CInterface()
-        self.assertTrue(same_bits(c.evolve(2, 0.01, 5.0)[0], before))
 
     def test_the_photon_of_a_family_without_one(self):
         with kelvor.Set(mkset(self.dir.path, "h1", members=0)) as s:
@@ -174,26 +172,50 @@ class Errors(Fixture):
                 s.photon(0.1, 10.0)
 
 
-class Slots(Fixture):
-    def test_three_open_sets_at_most(self):
-        path = mkset(self.dir.path, "h1", members=0)
-        sets = [kelvor.Set(path) for _ in range(3)]
-        self.assertEqual(sorted(s.slot for s in sets), [1, 2, 3])
-        with self.assertRaisesRegex(kelvor.Error, "all 3 slots hold open sets"):
-            kelvor.Set(path)
-        with self.assertRaisesRegex(kelvor.Error, "slot 2 holds the open set"):
-            kelvor.Set(path, slot=2)
-        freed = sets[1].slot
-        sets[1].close()
+class Objects(Fixture):
+    def test_many_open_at_once_copies_and_pickles(self):
+        paths = [mkset(self.dir.path, family, f"many-{family}.set", members=2)
+                 for family in ("mstw", "h1", "cteq6", "nnpdf20")]
+        sets = [kelvor.Set(p) for p in paths * 3]  # twelve, each file three times
+        first = [s.xfx([1e-3, 0.1], 10.0, member=2) for s in sets]
+        for s, f in zip(sets, first):
+            self.assertTrue(same_bits(s.xfx([1e-3, 0.1], 10.0, member=2), f))
+            for other in (copy.copy(s), copy.deepcopy(s), pickle.loads(pickle.dumps(s))):
+                self.assertEqual((other.name, other.path, other.members),
+                                 (s.name, s.path, s.members))
+                self.assertTrue(same_bits(other.xfx([1e-3, 0.1], 10.0, member=2), f))
+        # closing lets go of that object's reference only
+        kept = copy.copy(sets[0])
+        sets[0].close()
         with self.assertRaisesRegex(kelvor.Error, "closed"):
-            sets[1].xfx(0.1, 10.0)
-        with kelvor.Set(path) as s:
-            self.assertEqual(s.slot, freed)
-        del sets[0]  # a dropped Set gives its slot back
-        with kelvor.Set(path) as s:
-            pass
+            sets[0].xfx(0.1, 10.0)
+        self.assertTrue(same_bits(kept.xfx([1e-3, 0.1], 10.0, member=2), first[0]))
+        self.assertIn("closed", repr(sets[0]))
         for s in sets:
             s.close()
+
+    def test_threads_answer_as_one(self):
+        s = kelvor.Set(mkset(self.dir.path, "cteq6", "threads.set", members=3))
+        x = np.geomspace(1e-5, 0.8, 400)
+        expected = [s.xfx(x, 20.0, member=m) for m in range(4)]
+        results, errors = {}, []
+
+        def run(t):
+            try:
+                for k in range(5):
+                    m = (t + k) % 4
+                    results[(t, k)] = (m, s.xfx(x, 20.0, member=m))
+            except Exception as e:  # noqa: BLE001 - reported below
+                errors.append(e)
+
+        threads = [threading.Thread(target=run, args=(t,)) for t in range(8)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(errors, [])
+        for m, f in results.values():
+            self.assertTrue(same_bits(f, expected[m]))
 
     def test_header_values(self):
         path = mkset(self.dir.path, "mstw", members=4, name="Hdr")

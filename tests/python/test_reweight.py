@@ -202,7 +202,7 @@ class OnACluster(Fixture):
 
     def test_threads_of_this_process_use_the_open_sets(self):
         # the default scheduler runs chunks in this process: they use the
-        # caller's sets, whose slots are taken, and no other
+        # caller's open sets and open no other
         x1, x2, Q, id1, id2 = events(500, 3, [21, 2])
         with kelvor.Set(self.path) as s, kelvor.Set(self.other) as b, kelvor.Set(self.h1):
             chunked = [da.from_array(a, chunks=100) for a in (x1, x2, Q, id1, id2)]

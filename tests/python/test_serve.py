@@ -360,19 +360,19 @@ class Cache(unittest.TestCase):
             sc = cache.get(c)
             self.assertEqual(cache.paths(), [a, c])
             with self.assertRaisesRegex(kelvor.Error, "closed"):
-                sb.slot
+                sb.xfx(0.1, 10.0)
             self.assertEqual((sa.members, sc.members), (3, 3))
             mkset(self.dir.path, "h1", "a.set", members=4)  # rewritten: reopened
             sa2 = cache.get(a)
             self.assertIsNot(sa2, sa)
             self.assertEqual(sa2.members, 5)
             with self.assertRaisesRegex(kelvor.Error, "closed"):
-                sa.slot
+                sa.xfx(0.1, 10.0)
             self.assertEqual(cache.paths(), [c, a])
         finally:
             cache.close()
         with self.assertRaisesRegex(kelvor.Error, "closed"):
-            sc.slot
+            sc.xfx(0.1, 10.0)
 
 
 class Concurrent(Fixture):
