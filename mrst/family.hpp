@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "core/backend.hpp"
@@ -25,12 +26,14 @@
 
 namespace kelvor::mrst {
 
-// A zeroed work table of n values; a table that cannot be had is the fatal
-// "Memory allocation failed".
+// A zeroed work table of n values; a table that cannot be had, also one
+// longer than any vector can be, is the fatal "Memory allocation failed".
 inline std::vector<double> work_table(std::size_t n) {
     try {
         return std::vector<double>(n, 0.0);
     } catch (const std::bad_alloc&) {
+        frame::allocation_failed();
+    } catch (const std::length_error&) {
         frame::allocation_failed();
     }
 }
