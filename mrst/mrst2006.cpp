@@ -4,7 +4,6 @@
 // slot holds its set.
 #include "mrst/mrst2006.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -85,11 +84,17 @@ constexpr int charm_field = 4, bottom_field = 5;
 
 // The set of the section: its counts, then 31 members of 63 x 48 lines each
 // (node 64, x = 1, is zero and not in the file), kept as read.
+// The first record's count is not used (the section always holds members
+// 0..30, which a caller may select), but a negative one is refused.
 std::shared_ptr<const core::SetData> open_set(const core::SetSource& source) {
     frame::Reader& in = source.reader;
     auto store = std::make_shared<Store>();
-    in.free_items(store->nmem_read, store->ndef);
-    store->nmem = std::min(store->nmem_read, np);
+    std::int32_t nmem = 0;
+    in.free_items(nmem, store->ndef);
+    if (nmem < 0)
+        fatal("mrst2006read: " + in.path() + ": nmem = " + std::to_string(nmem) +
+              ", but a set of this family holds members 0..30 only");
+    store->nmem = np;
     store->header = source.header;
     for (int m = 0; m < members; ++m)
         mrst::read_lines(in, line_layout, fields, lines_per_member, store->next_member_lines());
@@ -97,13 +102,8 @@ std::shared_ptr<const core::SetData> open_set(const core::SetSource& source) {
     return store;
 }
 
-// The set becomes slot nset's; NAME takes the file's counts.
-void attach_set(std::int32_t nset, std::shared_ptr<const core::SetData> data) {
-    auto set = std::static_pointer_cast<const Store>(std::move(data));
-    const std::size_t s = frame::slot_index(nset, "mrst2006read");
-    NAME.nmem[s] = set->nmem_read;
-    NAME.ndef[s] = set->ndef;
-    stores.put(nset, std::move(set));
+void attach_set(std::int32_t nset, std::shared_ptr<const core::SetData> set) {
+    mrst::attach_to<Store>(stores, nset, std::move(set), "mrst2006read");
 }
 
 // The store and member of the current call; none, or a member the set does

@@ -76,13 +76,11 @@ constexpr std::size_t member_cells = std::size_t{nx - 1} * (nq - 1);
 
 // A set as read: the lines of its 31 members (63 x 48 of nine fields each),
 // and their cells, member-major, each member's computed on its first use.
-// nmem is the file's count up to 30 (members 0..30 are held whatever it says).
+// nmem is 30 whatever the file's first record says.
 constexpr int fields = 9;
 constexpr std::size_t lines_per_member = std::size_t{nx - 1} * nq;
 
 struct Store : mrst::MemberCells<columns> {
-    std::int32_t nmem_read = 0;  // the file's count, for NAME
-
     Store() {
         cells_per_member = member_cells;
         values_per_member = lines_per_member * fields;
