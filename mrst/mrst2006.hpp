@@ -9,6 +9,7 @@
 
 #include "frame/page_array.hpp"
 #include "mrst/family.hpp"
+#include "mrst/lattice.hpp"
 #include "mrst/bicubic.hpp"
 
 namespace kelvor::mrst2006 {
@@ -52,13 +53,7 @@ constexpr std::array<double, nq> qq{
 // an evolve call (computed at run time, never folded by the compiler), so a
 // point on a node lands on it exactly. The charm and bottom axes start at
 // main nodes 5 and 15. Each axis has its bin table for locating.
-struct Axes {
-    std::array<double, nx> xxl;
-    std::array<double, nq> qql;
-    std::array<double, nqc> qqlc;
-    std::array<double, nqb> qqlb;
-    mrst::CellIndex x_index, q_index, qc_index, qb_index;
-};
+using Axes = mrst::LatticeAxes<nx, nq, nqc, nqb>;
 const Axes& axes();
 
 double runtime_log10(double v);
