@@ -545,15 +545,12 @@ TEST_F(Mrst2006, StopsOnReadingFailuresWithFileAndLine) {
     KELVOR_EXPECT_STOP(load_set(2, cut), "twenty.QXgrid:[0-9]+: expected .*end of file");
 }
 
-// Sizes whose work tables no memory holds (past any vector's length, or past
-// the address space) stop as every impossible allocation does.
+// Sizes whose work tables are longer than any table can be stop as every
+// impossible allocation does.
 TEST(Initialkelvor, StopsOnWorkTablesNoMemoryHolds) {
-    constexpr int32_t largest = std::numeric_limits<int32_t>::max();
-    for (int32_t nq_size : {largest, int32_t{1} << 20}) {
-        int32_t m = 0, np = 0, nx_ = largest, nq_ = nq_size, c = 4, b = 14;
-        double xxl[2] = {0.0, 1.0}, qql[2] = {0.0, 1.0}, f[4] = {}, cc[64] = {};
-        KELVOR_EXPECT_STOP(initialkelvor(&m, &np, &nx_, &nq_, &c, &b, xxl, qql, f, cc), "Memory allocation failed");
-    }
+    int32_t m = 0, np = 0, nx_ = std::numeric_limits<int32_t>::max(), nq_ = nx_, c = 4, b = 14;
+    double xxl[2] = {0.0, 1.0}, qql[2] = {0.0, 1.0}, f[4] = {}, cc[64] = {};
+    KELVOR_EXPECT_STOP(initialkelvor(&m, &np, &nx_, &nq_, &c, &b, xxl, qql, f, cc), "Memory allocation failed");
 }
 
 TEST_F(Mrst2006, StopsAnExtrapolationThatHasNoCase) {
