@@ -9,6 +9,8 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "core/backend.hpp"
@@ -25,12 +27,14 @@
 
 namespace kelvor::mrst {
 
-// A zeroed work table of n values; a table that cannot be had is the fatal
-// "Memory allocation failed".
+// A zeroed work table of n values; a table that cannot be had, also one
+// longer than any vector can be, is the fatal "Memory allocation failed".
 inline std::vector<double> work_table(std::size_t n) {
     try {
         return std::vector<double>(n, 0.0);
     } catch (const std::bad_alloc&) {
+        frame::allocation_failed();
+    } catch (const std::length_error&) {
         frame::allocation_failed();
     }
 }
@@ -178,6 +182,55 @@ double alfa_five_flavours(double* Q) {
 inline double set_alphas(const core::SetData& set, std::int32_t, double Q) {
     const auto running = core::header_running(static_cast<const SetOfFamily&>(set).header, 5);
     return running ? core::run_alphas(*running, Q).alphas : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The set and member of the current call; none, or a member the set does
+// not hold, is a fatal stop naming the routine.
+template <class Set>
+struct Current {
+    int imem;
+    const Set& store;
+};
+
+template <class Set, class Stores>
+Current<Set> current(const Stores& stores, const char* routine, const char* family) {
+    std::int32_t iset = 0, imem = 0;
+    getnset(&iset);
+    const Set* store = stores.get(iset);
+    if (store == nullptr)
+        frame::fatal(std::string(routine) + ": slot " + std::to_string(iset) + " holds no " + family + " set");
+    getnmem(&iset, &imem);
+    if (imem < 0 || imem > store->nmem)
+        frame::fatal(std::string(routine) + ": member " + std::to_string(imem) + " is outside 0.." +
+                     std::to_string(store->nmem) + " of the " + family + " set in slot " + std::to_string(iset));
+    return {imem, *store};
+}
+
+// The selection of a member: checked against the slot's set and its cells
+// computed before it is recorded.
+template <class Stores>
+void select(const Stores& stores, std::int32_t* mem, const char* routine, const char* family) {
+    std::int32_t iset = 0;
+    getnset(&iset);
+    const auto* store = stores.get(iset);
+    if (store == nullptr)
+        frame::fatal(std::string(routine) + ": slot " + std::to_string(iset) + " holds no " + family + " set");
+    if (*mem < 0 || *mem > store->nmem)
+        frame::fatal(std::string(routine) + ": member " + std::to_string(*mem) + " is outside 0.." +
+                     std::to_string(store->nmem) + " of the " + family + " set in slot " + std::to_string(iset));
+    store->of(*mem);  // the member's cells, on its first selection
+    setnmem(&iset, mem);
+}
+
+// The set form's member: a slot's may have been set without a selection
+// (initevolvepdf), and one outside the set stops as evolve does.
+template <class Set>
+const Set& checked(const core::SetData& data, int m, const char* routine, const char* family) {
+    const auto& store = static_cast<const Set&>(data);
+    if (m < 0 || m > store.nmem)
+        frame::fatal(std::string(routine) + ": member " + std::to_string(m) + " is outside 0.." +
+                     std::to_string(store.nmem) + " of the " + family + " set");
+    return store;
 }
 
 // The descriptor's attach: the set becomes slot nset's in stores (of the

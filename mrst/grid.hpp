@@ -13,6 +13,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/backend.hpp"
@@ -24,6 +25,7 @@
 #include "kelvor/kelvor.h"
 #include "mrst/bicubic.hpp"
 #include "mrst/family.hpp"
+#include "mrst/lattice.hpp"
 
 namespace kelvor::mrst::grid {
 
@@ -71,44 +73,17 @@ inline double runtime_log(double v) {
 // The axes: ln of the nodes; the charm axis is main nodes 3..37 with the
 // first replaced by ln emc2, the bottom axis main nodes 12..37 with the first
 // replaced by ln emb2. Each axis has its bin table for locating.
-struct Axes {
-    std::array<double, nx> xxl;
-    std::array<double, nq> qql;
-    std::array<double, nqc> qqlc;
-    std::array<double, nqb> qqlb;
-    mrst::CellIndex x_index, q_index, qc_index, qb_index;
-};
+using Axes = mrst::LatticeAxes<nx, nq, nqc, nqb>;
 
 inline const Axes& axes() {
-    static const Axes a = [] {
-        Axes t{};
-        for (int i = 0; i < nx; ++i) t.xxl[i] = runtime_log(xx[i]);
-        for (int j = 0; j < nq; ++j) t.qql[j] = runtime_log(qq[j]);
-        for (int j = 0; j < nqc; ++j) t.qqlc[j] = t.qql[j + charm_offset];
-        t.qqlc[0] = runtime_log(emc2);
-        for (int j = 0; j < nqb; ++j) t.qqlb[j] = t.qql[j + bottom_offset];
-        t.qqlb[0] = runtime_log(emb2);
-        t.x_index = mrst::make_cell_index(t.xxl.data(), nx);
-        t.q_index = mrst::make_cell_index(t.qql.data(), nq);
-        t.qc_index = mrst::make_cell_index(t.qqlc.data(), nqc);
-        t.qb_index = mrst::make_cell_index(t.qqlb.data(), nqb);
-        return t;
-    }();
+    static const Axes a =
+        Axes::make(xx, qq, runtime_log, charm_offset, bottom_offset, runtime_log(emc2), runtime_log(emb2));
     return a;
 }
 
-inline mrst::Axes main_axes() {
-    const Axes& a = axes();
-    return {a.xxl.data(), nx, a.qql.data(), nq, &a.x_index, &a.q_index};
-}
-inline mrst::Axes charm_axes() {
-    const Axes& a = axes();
-    return {a.xxl.data(), nx, a.qqlc.data(), nqc, &a.x_index, &a.qc_index};
-}
-inline mrst::Axes bottom_axes() {
-    const Axes& a = axes();
-    return {a.xxl.data(), nx, a.qqlb.data(), nqb, &a.x_index, &a.qb_index};
-}
+inline mrst::Axes main_axes() { return axes().lattices().main; }
+inline mrst::Axes charm_axes() { return axes().lattices().charm; }
+inline mrst::Axes bottom_axes() { return axes().lattices().bottom; }
 
 // Cells per member, x cell outer: the main lattice's.
 constexpr std::size_t member_cells = std::size_t{nx - 1} * (nq - 1);
@@ -183,69 +158,15 @@ std::shared_ptr<const core::SetData> open_section(const core::SetSource& source,
     return store;
 }
 
-// The store and member of the current call; none, or a member the set does
-// not hold, is a fatal stop naming the routine.
-template <int N>
-struct Current {
-    int iset;
-    int imem;
-    const Store<N>& store;
-};
-
-template <int N, class Stores>
-Current<N> current(const Stores& stores, const char* routine, const char* family) {
-    std::int32_t iset = 0, imem = 0;
-    getnset(&iset);
-    const Store<N>* store = stores.get(iset);
-    if (store == nullptr)
-        fatal(std::string(routine) + ": slot " + std::to_string(iset) + " holds no " + family + " set");
-    getnmem(&iset, &imem);
-    if (imem < 0 || imem > store->nmem)
-        fatal(std::string(routine) + ": member " + std::to_string(imem) + " is outside 0.." +
-              std::to_string(store->nmem) + " of the " + family + " set in slot " + std::to_string(iset));
-    return {iset, imem, *store};
-}
-
-// The set form's member: a slot's may have been set without a selection
-// (initevolvepdf), and one outside the set stops as evolve does.
-template <int N>
-const Store<N>& checked(const core::SetData& data, int m, const char* routine, const char* family) {
-    const auto& store = static_cast<const Store<N>&>(data);
-    if (m < 0 || m > store.nmem)
-        fatal(std::string(routine) + ": member " + std::to_string(m) + " is outside 0.." +
-              std::to_string(store.nmem) + " of the " + family + " set");
-    return store;
-}
-
-// The selection of a member: checked against the slot's set and its cells
-// computed before it is recorded.
-template <class Stores>
-void select(const Stores& stores, std::int32_t* mem, const char* routine, const char* family) {
-    std::int32_t iset = 0;
-    getnset(&iset);
-    const auto* store = stores.get(iset);
-    if (store == nullptr)
-        fatal(std::string(routine) + ": slot " + std::to_string(iset) + " holds no " + family + " set");
-    if (*mem < 0 || *mem > store->nmem)
-        fatal(std::string(routine) + ": member " + std::to_string(*mem) + " is outside 0.." +
-              std::to_string(store->nmem) + " of the " + family + " set in slot " + std::to_string(iset));
-    store->of(*mem);  // the member's cells, on its first selection
-    setnmem(&iset, mem);
-}
-
+// What a lattice gives above x = 1 and below its first Q^2 node.
 template <int N>
 void zeros_outside(double* out) {
     for (int p = 0; p < N; ++p) out[p] = 0.0;
 }
 
-// The tables of a member in its cells: the main lattice's N densities, and
-// the charm and bottom sub-lattices.
+// The main lattice's N densities in a member's cells.
 template <int N>
 using MainTable = mrst::CellTable<N, N + 2, 0>;
-template <int N>
-using CharmTable = mrst::CellTable<1, N + 2, N>;
-template <int N>
-using BottomTable = mrst::CellTable<1, N + 2, N + 1>;
 
 // The main-lattice densities of member m at (ln x, ln Q^2).
 template <int N>
@@ -254,41 +175,17 @@ void light_at(const Store<N>& store, int m, double lx, double lq, double* out) {
 }
 
 // The N + 2 densities of member m at (ln x, ln Q^2), charm and bottom zero up
-// to their start values and strictly above them their sub-lattice's value: x
-// located once for the three lattices, Q^2 once on the main one and on the
-// sub-lattices from its main cell. Inside the lattice, one pass over the cell
-// evaluates every density, each with the u of its own lattice; elsewhere each
-// lattice evaluates its own.
+// to their start values and strictly above them their sub-lattice's value;
+// beyond the cell of the point each lattice gives its continuation, and zero
+// above x = 1 or below its first Q^2 node.
 template <int N>
 [[gnu::always_inline]] inline void densities_at(const Store<N>& store, int m, double lx, double lq, double qsq,
                                                 double* v) {
-    constexpr int charm = Store<N>::charm, bottom = Store<N>::bottom;
-    const mrst::Axes main = main_axes(), ca = charm_axes(), ba = bottom_axes();
-    const mrst::Cell<N + 2>* cells = store.of(m);
-    const int ix = main.x_cell(lx), iq = main.q_cell(lq);
-    const bool with_charm = qsq > emc2, with_bottom = qsq > emb2;
-    const int iqc = mrst::sub_cell(iq, charm_offset, ca.qq, lq);
-    const int iqb = mrst::sub_cell(iq, bottom_offset, ba.qq, lq);
-    if (ix >= 1 && ix < nx && iq >= 1 && iq < nq && (!with_charm || iqc == iq - charm_offset) &&
-        (!with_bottom || iqb == iq - bottom_offset)) {
-        const double t = (lx - main.xx[ix - 1]) / (main.xx[ix] - main.xx[ix - 1]);
-        double u[N + 2];
-        u[0] = (lq - main.qq[iq - 1]) / (main.qq[iq] - main.qq[iq - 1]);
-        for (int p = 1; p < N; ++p) u[p] = u[0];
-        u[charm] = with_charm ? (lq - ca.qq[iqc - 1]) / (ca.qq[iqc] - ca.qq[iqc - 1]) : 0.0;
-        u[bottom] = with_bottom ? (lq - ba.qq[iqb - 1]) / (ba.qq[iqb] - ba.qq[iqb - 1]) : 0.0;
-        mrst::cell_sum<N + 2, N + 2>(cells[std::size_t(ix - 1) * (nq - 1) + std::size_t(iq - 1)].c, 0, t, u, v);
-    } else {
-        mrst::evaluate_at(MainTable<N>{main, cells}, lx, ix, lq, iq, v, zeros_outside<N>);
-        if (with_charm)
-            mrst::evaluate_at(CharmTable<N>{ca, cells, nq - 1, charm_offset}, lx, ix, lq, iqc, v + charm,
-                              zeros_outside<1>);
-        if (with_bottom)
-            mrst::evaluate_at(BottomTable<N>{ba, cells, nq - 1, bottom_offset}, lx, ix, lq, iqb, v + bottom,
-                              zeros_outside<1>);
-    }
-    if (!with_charm) v[charm] = 0.0;
-    if (!with_bottom) v[bottom] = 0.0;
+    mrst::densities_at<N>(axes().lattices(), store.of(m), lx, lq, qsq > emc2, qsq > emb2, v,
+                          [&](const auto& table, int ix, int iq, double* out) {
+                              constexpr int count = std::decay_t<decltype(table)>::count;
+                              mrst::evaluate_at(table, lx, ix, lq, iq, out, zeros_outside<count>);
+                          });
 }
 
 // The density array from the densities (charm and bottom in their columns):
@@ -330,7 +227,7 @@ template <int N, auto evaluate>
 template <int N, auto evaluate, class Stores>
 void evolve_entry(const Stores& stores, const char* routine, const char* family, double* x, double* Q, double* f,
                   double (&v)[N + 2]) {
-    const Current<N> c = current<N>(stores, routine, family);
+    const mrst::Current<Store<N>> c = mrst::current<Store<N>>(stores, routine, family);
     xfx_of<N, evaluate>(c.store, c.imem, *x, *Q, f, v);
 }
 

@@ -65,7 +65,7 @@ void attach_set(std::int32_t nset, std::shared_ptr<const core::SetData> set) {
 
 void xfx(const core::SetData& set, std::int32_t member, double x, double Q, double* f, double*) {
     double v[Store<light>::columns];
-    xfx_of<light, evaluate_point>(checked<light>(set, member, "mrstevolve", "MRST"), member, x, Q, f, v);
+    xfx_of<light, evaluate_point>(mrst::checked<Store<light>>(set, member, "mrstevolve", "MRST"), member, x, Q, f, v);
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ void mrstalfa(int32_t* nflav, double* alfas, double* Q) { kelvor::mrst::alfa_ent
 
 void mrstinit(double*, double*) {}
 
-void mrstpdf(int32_t* mem) { kelvor::mrst::grid::select(kelvor::mrst::grid::stores, mem, "mrstpdf", "MRST"); }
+void mrstpdf(int32_t* mem) { kelvor::mrst::select(kelvor::mrst::grid::stores, mem, "mrstpdf", "MRST"); }
 
 void mrstevolve(double* x, double* Q, double* f) {
     using namespace kelvor::mrst::grid;

@@ -4,7 +4,6 @@
 // slot holds its set.
 #include "mrst/mrst2006.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -32,25 +31,8 @@ double runtime_log10(double v) {
     return std::log10(at_run_time);
 }
 
-namespace {
-
-Axes make_axes() {
-    Axes t{};
-    for (int i = 0; i < nx; ++i) t.xxl[i] = runtime_log10(xx[i]);
-    for (int j = 0; j < nq; ++j) t.qql[j] = runtime_log10(qq[j]);
-    for (int j = 0; j < nqc; ++j) t.qqlc[j] = t.qql[j + charm_index];
-    for (int j = 0; j < nqb; ++j) t.qqlb[j] = t.qql[j + bottom_index];
-    t.x_index = mrst::make_cell_index(t.xxl.data(), nx);
-    t.q_index = mrst::make_cell_index(t.qql.data(), nq);
-    t.qc_index = mrst::make_cell_index(t.qqlc.data(), nqc);
-    t.qb_index = mrst::make_cell_index(t.qqlb.data(), nqb);
-    return t;
-}
-
-}  // namespace
-
 // made when the library loads (nothing depends on it earlier)
-const Axes axes_table = make_axes();
+const Axes axes_table = Axes::make(xx, qq, runtime_log10, charm_index, bottom_index);
 
 const Axes& axes() { return axes_table; }
 
@@ -66,30 +48,27 @@ using frame::fatal;
 using mrst::Rows;
 using mrst::work_table;
 
-mrst::Axes main_axes() {
-    const Axes& a = axes_table;
-    return {a.xxl.data(), nx, a.qql.data(), nq, &a.x_index, &a.q_index};
-}
-mrst::Axes charm_axes() {
-    const Axes& a = axes_table;
-    return {a.xxl.data(), nx, a.qqlc.data(), nqc, &a.x_index, &a.qc_index};
-}
-mrst::Axes bottom_axes() {
-    const Axes& a = axes_table;
-    return {a.xxl.data(), nx, a.qqlb.data(), nqb, &a.x_index, &a.qb_index};
-}
+mrst::Axes main_axes() { return axes_table.lattices().main; }
+mrst::Axes charm_axes() { return axes_table.lattices().charm; }
+mrst::Axes bottom_axes() { return axes_table.lattices().bottom; }
 
 // Where each field of a line goes on the main lattice (-1: a sub-lattice).
 constexpr int main_density[fields] = {upv, dnv, glu, usea, -1, -1, str, dsea, sbar};
 constexpr int charm_field = 4, bottom_field = 5;
 
 // The set of the section: its counts, then 31 members of 63 x 48 lines each
-// (node 64, x = 1, is zero and not in the file), kept as read.
+// (node 64, x = 1, is zero and not in the file), kept as read. The first
+// record's count is not used (the section always holds members 0..30, which
+// a caller may select), but a negative one is refused.
 std::shared_ptr<const core::SetData> open_set(const core::SetSource& source) {
     frame::Reader& in = source.reader;
     auto store = std::make_shared<Store>();
-    in.free_items(store->nmem_read, store->ndef);
-    store->nmem = std::min(store->nmem_read, np);
+    std::int32_t nmem = 0;
+    in.free_items(nmem, store->ndef);
+    if (nmem < 0)
+        fatal("mrst2006read: " + in.path() + ": nmem = " + std::to_string(nmem) +
+              ", but a set of this family holds members 0..30 only");
+    store->nmem = np;
     store->header = source.header;
     for (int m = 0; m < members; ++m)
         mrst::read_lines(in, line_layout, fields, lines_per_member, store->next_member_lines());
@@ -97,45 +76,14 @@ std::shared_ptr<const core::SetData> open_set(const core::SetSource& source) {
     return store;
 }
 
-// The set becomes slot nset's; NAME takes the file's counts.
-void attach_set(std::int32_t nset, std::shared_ptr<const core::SetData> data) {
-    auto set = std::static_pointer_cast<const Store>(std::move(data));
-    const std::size_t s = frame::slot_index(nset, "mrst2006read");
-    NAME.nmem[s] = set->nmem_read;
-    NAME.ndef[s] = set->ndef;
-    stores.put(nset, std::move(set));
-}
-
-// The store and member of the current call; none, or a member the set does
-// not hold, is a fatal stop naming the routine.
-struct Current {
-    int iset;
-    int imem;
-    const Store& store;
-};
-
-Current current(const char* routine) {
-    std::int32_t iset = 0, imem = 0;
-    getnset(&iset);
-    const Store* store = stores.get(iset);
-    if (store == nullptr) fatal(std::string(routine) + ": slot " + std::to_string(iset) + " holds no MRST2006 set");
-    getnmem(&iset, &imem);
-    if (imem < 0 || imem > np)
-        fatal(std::string(routine) + ": member " + std::to_string(imem) + " is outside 0..30 of the MRST2006 set in slot " +
-              std::to_string(iset));
-    return {iset, imem, *store};
+void attach_set(std::int32_t nset, std::shared_ptr<const core::SetData> set) {
+    mrst::attach_to<Store>(stores, nset, std::move(set), "mrst2006read");
 }
 
 [[noreturn]] void no_extrapolation(double*) {
     frame::message().text("Error in ExtrapKELVOR").emit();
     frame::stop();
 }
-
-// The tables of a member: the main lattice's seven densities and the charm
-// and bottom sub-lattices, all in the member's cells.
-using MainTable = mrst::CellTable<light, columns, upv>;
-using CharmTable = mrst::CellTable<1, columns, chm>;
-using BottomTable = mrst::CellTable<1, columns, bot>;
 
 // One table's value at the located point: interpolated, or continued beyond
 // the lattice.
@@ -149,38 +97,17 @@ template <class Table>
 }
 
 // The nine densities of member m at (log10 x, log10 Q^2), charm at
-// Q^2 >= mc^2 and bottom at Q^2 >= mb^2 (0 below): x located once for the
-// three lattices, Q^2 once on the main one and on the sub-lattices from its
-// main cell. Inside the lattice, one pass over the cell evaluates the nine
-// densities, each with the u of its own lattice; elsewhere each lattice
-// evaluates its own. Built for AVX2 as well as the baseline, chosen when the
+// Q^2 >= mc^2 and bottom at Q^2 >= mb^2 (0 below); beyond the cell of the
+// point each lattice is interpolated in its edge cell, or continued where
+// extrapolating. Built for AVX2 as well as the baseline, chosen when the
 // library loads: only the width of the vector operations differs, not their
 // results.
 __attribute__((target_clones("avx2", "default")))
 void densities_at(const Store& store, int m, bool extrapolate, double lx, double lq, double qsq, double* v) {
-    const mrst::Axes main = main_axes(), charm = charm_axes(), bottom = bottom_axes();
-    const mrst::Cell<columns>* cells = store.of(m);
-    const int ix = main.x_cell(lx), iq = main.q_cell(lq);
-    const bool with_charm = qsq >= mc2, with_bottom = qsq >= mb2;
-    const int iqc = mrst::sub_cell(iq, charm_index, charm.qq, lq);
-    const int iqb = mrst::sub_cell(iq, bottom_index, bottom.qq, lq);
-    if (ix >= 1 && ix < nx && iq >= 1 && iq < nq && (!with_charm || iqc == iq - charm_index) &&
-        (!with_bottom || iqb == iq - bottom_index)) {
-        const double t = (lx - main.xx[ix - 1]) / (main.xx[ix] - main.xx[ix - 1]);
-        double u[columns];
-        u[0] = (lq - main.qq[iq - 1]) / (main.qq[iq] - main.qq[iq - 1]);
-        for (int p = 1; p < light; ++p) u[p] = u[0];
-        u[chm] = with_charm ? (lq - charm.qq[iqc - 1]) / (charm.qq[iqc] - charm.qq[iqc - 1]) : 0.0;
-        u[bot] = with_bottom ? (lq - bottom.qq[iqb - 1]) / (bottom.qq[iqb] - bottom.qq[iqb - 1]) : 0.0;
-        mrst::cell_sum<columns, columns>(cells[std::size_t(ix - 1) * (nq - 1) + std::size_t(iq - 1)].c, 0, t, u, v);
-    } else {
-        value_at(MainTable{main, cells}, extrapolate, lx, ix, lq, iq, v);
-        if (with_charm) value_at(CharmTable{charm, cells, nq - 1, charm_index}, extrapolate, lx, ix, lq, iqc, v + chm);
-        if (with_bottom)
-            value_at(BottomTable{bottom, cells, nq - 1, bottom_index}, extrapolate, lx, ix, lq, iqb, v + bot);
-    }
-    if (!with_charm) v[chm] = 0.0;
-    if (!with_bottom) v[bot] = 0.0;
+    mrst::densities_at<light>(axes_table.lattices(), store.of(m), lx, lq, qsq >= mc2, qsq >= mb2, v,
+                              [&](const auto& table, int ix, int iq, double* out) {
+                                  value_at(table, extrapolate, lx, ix, lq, iq, out);
+                              });
 }
 
 // x*f of member m at (x, Q) into f[0..12].
@@ -228,9 +155,7 @@ void xfx(const Store& store, int m, double x, double Q, double* f) {
 // A slot's member may have been set without a selection (initevolvepdf): one
 // outside the set stops as evolve does.
 void set_xfx(const core::SetData& set, std::int32_t member, double x, double Q, double* f, double*) {
-    if (member < 0 || member > np)
-        fatal("mrst2006evolve: member " + std::to_string(member) + " is outside 0..30 of the MRST2006 set");
-    xfx(static_cast<const Store&>(set), member, x, Q, f);
+    xfx(mrst::checked<Store>(set, member, "mrst2006evolve", "MRST2006"), member, x, Q, f);
 }
 
 void check_routine(const char* routine, int m, int np_, int nx_, int nq_) {
@@ -280,22 +205,11 @@ void mrst2006alfa(int32_t* nflav, double* alfas, double* Q) { kelvor::mrst::alfa
 
 void mrst2006init(double*, double*) {}
 
-void mrst2006pdf(int32_t* mem) {
-    using namespace kelvor::mrst2006;
-    int32_t iset = 0;
-    getnset(&iset);
-    if (stores.get(iset) == nullptr)
-        fatal("mrst2006pdf: slot " + std::to_string(iset) + " holds no MRST2006 set");
-    if (*mem < 0 || *mem > np)
-        fatal("mrst2006pdf: member " + std::to_string(*mem) + " is outside 0..30 of the MRST2006 set in slot " +
-              std::to_string(iset));
-    stores.get(iset)->of(*mem);  // the member's cells, on its first selection
-    setnmem(&iset, mem);
-}
+void mrst2006pdf(int32_t* mem) { kelvor::mrst::select(kelvor::mrst2006::stores, mem, "mrst2006pdf", "MRST2006"); }
 
 void mrst2006evolve(double* x, double* Q, double* f) {
     using namespace kelvor::mrst2006;
-    const Current c = current("mrst2006evolve");
+    const auto c = kelvor::mrst::current<Store>(stores, "mrst2006evolve", "MRST2006");
     xfx(c.store, c.imem, *x, *Q, f);
 }
 

@@ -9,6 +9,7 @@
 
 #include "frame/page_array.hpp"
 #include "mrst/family.hpp"
+#include "mrst/lattice.hpp"
 #include "mrst/bicubic.hpp"
 
 namespace kelvor::mrst2006 {
@@ -52,13 +53,7 @@ constexpr std::array<double, nq> qq{
 // an evolve call (computed at run time, never folded by the compiler), so a
 // point on a node lands on it exactly. The charm and bottom axes start at
 // main nodes 5 and 15. Each axis has its bin table for locating.
-struct Axes {
-    std::array<double, nx> xxl;
-    std::array<double, nq> qql;
-    std::array<double, nqc> qqlc;
-    std::array<double, nqb> qqlb;
-    mrst::CellIndex x_index, q_index, qc_index, qb_index;
-};
+using Axes = mrst::LatticeAxes<nx, nq, nqc, nqb>;
 const Axes& axes();
 
 double runtime_log10(double v);
@@ -76,13 +71,11 @@ constexpr std::size_t member_cells = std::size_t{nx - 1} * (nq - 1);
 
 // A set as read: the lines of its 31 members (63 x 48 of nine fields each),
 // and their cells, member-major, each member's computed on its first use.
-// nmem is the file's count up to 30 (members 0..30 are held whatever it says).
+// nmem is 30 whatever the file's first record says.
 constexpr int fields = 9;
 constexpr std::size_t lines_per_member = std::size_t{nx - 1} * nq;
 
 struct Store : mrst::MemberCells<columns> {
-    std::int32_t nmem_read = 0;  // the file's count, for NAME
-
     Store() {
         cells_per_member = member_cells;
         values_per_member = lines_per_member * fields;

@@ -42,7 +42,7 @@ void attach_set(std::int32_t nset, std::shared_ptr<const core::SetData> set) {
 
 void xfx(const core::SetData& set, std::int32_t member, double x, double Q, double* f, double* photon_out) {
     double v[Store<light>::columns];
-    xfx_of<light, evaluate_point>(checked<light>(set, member, "mrstqedevolve", "MRST QED"), member, x, Q, f, v);
+    xfx_of<light, evaluate_point>(mrst::checked<Store<light>>(set, member, "mrstqedevolve", "MRST QED"), member, x, Q, f, v);
     if (photon_out) *photon_out = v[photon];
 }
 
@@ -65,7 +65,7 @@ void mrstqedalfa(int32_t* nflav, double* alfas, double* Q) { kelvor::mrst::alfa_
 void mrstqedinit(double*, double*) {}
 
 void mrstqedpdf(int32_t* mem) {
-    kelvor::mrst::grid::select(kelvor::mrst::grid::stores, mem, "mrstqedpdf", "MRST QED");
+    kelvor::mrst::select(kelvor::mrst::grid::stores, mem, "mrstqedpdf", "MRST QED");
 }
 
 void mrstqedevolve(double* x, double* Q, double* f, double* photon_out) {

@@ -53,7 +53,7 @@ Current current(const char* routine) {
             .emit();
         frame::stop();
     }
-    return {iset, imem, *store};
+    return {imem, *store};
 }
 
 }  // namespace kelvor::mstw

@@ -155,7 +155,6 @@ inline SlotStore* slot_store(int nset) { return const_cast<SlotStore*>(slot_stor
 // The set and member of the current call (getnset, getnmem); a slot without an
 // MSTW set or a member outside it is a fatal stop naming the routine.
 struct Current {
-    int iset;
     int imem;
     const MstwSet& set;
 };

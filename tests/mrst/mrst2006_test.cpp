@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -453,12 +454,26 @@ TEST_F(Mrst2006, SlotsHoldDifferentSetsSideBySide) {
     EXPECT_NE(mrst2006::slot_store(2), nullptr);
 }
 
+// Whatever count the first record gives, the set holds members 0..30 and
+// says so; a negative count is refused naming the file and the count.
 TEST_F(Mrst2006, ReadsThirtyOneMembersWhateverNmemSays) {
-    const std::string path = write_family_set(*dir_, "mrst2006", "nmem3", 3);
-    EXPECT_EQ(lines_of(path).size(), section_index(lines_of(path)) + 1 + 31 * 3024);
-    load_set(2, path);
-    EXPECT_EQ(NAME.nmem[1], 3);
-    EXPECT_EQ(mrst2006::slot_store(2)->cells.size(), 31 * mrst2006::member_cells);
+    std::vector<std::string> lines = lines_of(write_family_set(*dir_, "mrst2006", "nmem3", 3));
+    EXPECT_EQ(lines.size(), section_index(lines) + 1 + 31 * 3024);
+    EXPECT_EQ(lines[section_index(lines)], " 30 0");  // what the writer writes
+    for (const char* first : {" 0 0", " 3 0", " 30 0", " 2147483647 0"}) {
+        SCOPED_TRACE(first);
+        lines[section_index(lines)] = first;
+        load_set(2, write_lines(*dir_, "nmem.QXgrid", lines));
+        EXPECT_EQ(NAME.nmem[1], 30);
+        int32_t slot = 2, n = 0;
+        numberpdfm(&slot, &n);
+        EXPECT_EQ(n, 30);
+        EXPECT_EQ(mrst2006::slot_store(2)->cells.size(), 31 * mrst2006::member_cells);
+        select_member(2, 30);
+    }
+    lines[section_index(lines)] = " -1 0";
+    KELVOR_EXPECT_STOP(load_set(2, write_lines(*dir_, "negative.QXgrid", lines)),
+                       "mrst2006read: .*negative.QXgrid: nmem = -1, but a set of this family holds members 0..30 only");
 }
 
 // A failed load or selection leaves the slot as it was.
@@ -494,18 +509,19 @@ TEST_F(Mrst2006, AFailedLoadOrSelectionChangesNothing) {
     EXPECT_EQ(state(), before);
     EXPECT_EQ(std::string(NAME.name[1], 16), name);
 
-    // a set whose nmem exceeds the members held: the selection past 30 stops
+    // a set whose first record says 40 holds members 0..30: the selection
+    // past 30 stops
     lines = lines_of(*path_);
     lines[section_index(lines)] = " 40 0";
     load_set(3, write_lines(*dir_, "forty.QXgrid", lines));
     {
         StopsThrow stops;
-        // slot 2's set has nmem 30: the core refuses member 31 itself
-        const std::string core = output_of([] { EXPECT_THROW(select_member(2, 31), frame::Stopped); });
-        EXPECT_NE(core.find("member 31 is outside 0..30"), std::string::npos) << core;
+        // both sets have nmem 30: the core refuses member 31 itself
+        for (int n : {2, 3}) {
+            const std::string core = output_of([n] { EXPECT_THROW(select_member(n, 31), frame::Stopped); });
+            EXPECT_NE(core.find("member 31 is outside 0..30"), std::string::npos) << core;
+        }
         select_member(3, 30);
-        const std::string backend = output_of([] { EXPECT_THROW(select_member(3, 31), frame::Stopped); });
-        EXPECT_EQ(backend, " mrst2006pdf: member 31 is outside 0..30 of the MRST2006 set in slot 3\n");
     }
     EXPECT_EQ(state(), before);
     int32_t slot = 3, mem = -1;
@@ -527,6 +543,14 @@ TEST_F(Mrst2006, StopsOnReadingFailuresWithFileAndLine) {
     lines.resize(first + 20 * 3024);
     const std::string cut = write_lines(*dir_, "twenty.QXgrid", lines);
     KELVOR_EXPECT_STOP(load_set(2, cut), "twenty.QXgrid:[0-9]+: expected .*end of file");
+}
+
+// Sizes whose work tables are longer than any table can be stop as every
+// impossible allocation does.
+TEST(Initialkelvor, StopsOnWorkTablesNoMemoryHolds) {
+    int32_t m = 0, np = 0, nx_ = std::numeric_limits<int32_t>::max(), nq_ = nx_, c = 4, b = 14;
+    double xxl[2] = {0.0, 1.0}, qql[2] = {0.0, 1.0}, f[4] = {}, cc[64] = {};
+    KELVOR_EXPECT_STOP(initialkelvor(&m, &np, &nx_, &nq_, &c, &b, xxl, qql, f, cc), "Memory allocation failed");
 }
 
 TEST_F(Mrst2006, StopsAnExtrapolationThatHasNoCase) {

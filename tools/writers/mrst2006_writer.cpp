@@ -1,4 +1,5 @@
-// The MRST2006 section: "nmem ndef", then 31 members (whatever nmem says) of
+// The MRST2006 section: "30 ndef" (the set holds members 0..30, whatever
+// --members says), then 31 members of
 // 63 x 48 lines, x node outer (1e-6 .. 0.975; the node x = 1 is not written),
 // Q^2 node inner over the 48 nodes with the threshold pairs
 // (1.43^2 - 1e-6, 1.43^2) and (4.3^2 - 1e-6, 4.3^2). Each line holds nine
@@ -8,7 +9,7 @@
 // Options: mcharm, mbottom (GeV, the model's heavy-quark masses; default
 // 1.43 and 4.3, where the format's thresholds lie: a lighter charm gives
 // non-zero charm at the threshold node), asymmetry (sbar = (1 - asymmetry) s,
-// default 0), ndef (default 0). nmem is --members, 0..30.
+// default 0), ndef (default 0). --members (0..30) changes nothing written.
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -71,7 +72,7 @@ void write_mrst2006_set(const ReferenceModel& reference, const SetOptions& optio
 
     const auto xs = x_nodes();
     const auto q2s = q2_nodes_of_format();
-    file.line(" " + std::to_string(options.members) + " " + std::to_string(ndef));
+    file.line(" " + std::to_string(members_written - 1) + " " + std::to_string(ndef));
     std::string line;
     for (int m = 0; m < members_written; ++m)
         for (double x : xs)

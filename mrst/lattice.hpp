@@ -1,0 +1,102 @@
+// The lattices of the MRST family: a main lattice in x and Q^2 (nodes as
+// their logarithms) with charm and bottom sub-lattices whose Q^2 nodes from
+// the second on are main nodes, and the densities of a member's cells at a
+// point on them. MRST2006 (log10) and MRST / MRST QED (ln) differ only in
+// their nodes, their offsets and how a table is evaluated outside the cell
+// of a point.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+
+#include "mrst/bicubic.hpp"
+
+namespace kelvor::mrst {
+
+// The three lattices, and where the sub-lattices' nodes lie on the main one:
+// sub-lattice node k (from 0, k >= 1) is main node k + offset.
+struct SubLattices {
+    Axes main, charm, bottom;
+    int charm_offset, bottom_offset;
+};
+
+// The node logarithms of the three lattices and their bin tables.
+template <int NX, int NQ, int NQC, int NQB>
+struct LatticeAxes {
+    std::array<double, NX> xxl;
+    std::array<double, NQ> qql;
+    std::array<double, NQC> qqlc;
+    std::array<double, NQB> qqlb;
+    CellIndex x_index, q_index, qc_index, qb_index;
+    int charm_offset = 0, bottom_offset = 0;
+
+    // log of the nodes; the sub-lattices from main node offset + 1 on, their
+    // first node replaced by charm_first (bottom_first) where given.
+    static LatticeAxes make(const std::array<double, NX>& xx, const std::array<double, NQ>& qq, double (*log)(double),
+                            int charm_offset, int bottom_offset, std::optional<double> charm_first = std::nullopt,
+                            std::optional<double> bottom_first = std::nullopt) {
+        LatticeAxes t{};
+        for (std::size_t i = 0; i < NX; ++i) t.xxl[i] = log(xx[i]);
+        for (std::size_t j = 0; j < NQ; ++j) t.qql[j] = log(qq[j]);
+        for (std::size_t j = 0; j < NQC; ++j) t.qqlc[j] = t.qql[j + static_cast<std::size_t>(charm_offset)];
+        for (std::size_t j = 0; j < NQB; ++j) t.qqlb[j] = t.qql[j + static_cast<std::size_t>(bottom_offset)];
+        if (charm_first) t.qqlc[0] = *charm_first;
+        if (bottom_first) t.qqlb[0] = *bottom_first;
+        t.x_index = make_cell_index(t.xxl.data(), NX);
+        t.q_index = make_cell_index(t.qql.data(), NQ);
+        t.qc_index = make_cell_index(t.qqlc.data(), NQC);
+        t.qb_index = make_cell_index(t.qqlb.data(), NQB);
+        t.charm_offset = charm_offset;
+        t.bottom_offset = bottom_offset;
+        return t;
+    }
+
+    SubLattices lattices() const {
+        return {{xxl.data(), NX, qql.data(), NQ, &x_index, &q_index},
+                {xxl.data(), NX, qqlc.data(), NQC, &x_index, &qc_index},
+                {xxl.data(), NX, qqlb.data(), NQB, &x_index, &qb_index},
+                charm_offset,
+                bottom_offset};
+    }
+};
+
+// The L + 2 densities of a member's cells at (x, q) (the lattices'
+// logarithms): the L main densities, then charm and bottom, each 0 where it
+// is not active. x is located once for the three lattices, q once on the main
+// one and on the sub-lattices from its main cell. Inside the lattice, one pass
+// over the cell evaluates every density, each with the u of its own lattice;
+// elsewhere value(table, ix, iq, out) evaluates each lattice's own table in
+// its located cell.
+template <int L, class Value>
+[[gnu::always_inline]] inline void densities_at(const SubLattices& a, const Cell<L + 2>* cells, double x, double q,
+                                                bool with_charm, bool with_bottom, double* v, Value&& value) {
+    constexpr int charm = L, bottom = L + 1, columns = L + 2;
+    const Axes& main = a.main;
+    const int q_cells = main.nq - 1;
+    const int ix = main.x_cell(x), iq = main.q_cell(q);
+    const int iqc = sub_cell(iq, a.charm_offset, a.charm.qq, q);
+    const int iqb = sub_cell(iq, a.bottom_offset, a.bottom.qq, q);
+    if (ix >= 1 && ix < main.nx && iq >= 1 && iq < main.nq && (!with_charm || iqc == iq - a.charm_offset) &&
+        (!with_bottom || iqb == iq - a.bottom_offset)) {
+        const double t = (x - main.xx[ix - 1]) / (main.xx[ix] - main.xx[ix - 1]);
+        double u[columns];
+        u[0] = (q - main.qq[iq - 1]) / (main.qq[iq] - main.qq[iq - 1]);
+        for (int p = 1; p < L; ++p) u[p] = u[0];
+        const Axes &ca = a.charm, &ba = a.bottom;
+        u[charm] = with_charm ? (q - ca.qq[iqc - 1]) / (ca.qq[iqc] - ca.qq[iqc - 1]) : 0.0;
+        u[bottom] = with_bottom ? (q - ba.qq[iqb - 1]) / (ba.qq[iqb] - ba.qq[iqb - 1]) : 0.0;
+        cell_sum<columns, columns>(
+            cells[std::size_t(ix - 1) * std::size_t(q_cells) + std::size_t(iq - 1)].c, 0, t, u, v);
+    } else {
+        value(CellTable<L, columns, 0>{main, cells}, ix, iq, v);
+        if (with_charm)
+            value(CellTable<1, columns, charm>{a.charm, cells, q_cells, a.charm_offset}, ix, iqc, v + charm);
+        if (with_bottom)
+            value(CellTable<1, columns, bottom>{a.bottom, cells, q_cells, a.bottom_offset}, ix, iqb, v + bottom);
+    }
+    if (!with_charm) v[charm] = 0.0;
+    if (!with_bottom) v[bottom] = 0.0;
+}
+
+}  // namespace kelvor::mrst
