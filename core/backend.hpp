@@ -4,6 +4,7 @@
 // them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -80,7 +81,17 @@ struct Backend {
     void (*xfx)(const SetData& set, std::int32_t member, double x, double Q, double* f,
                 double* photon) = nullptr;
     double (*alphas)(const SetData& set, std::int32_t member, double Q) = nullptr;
+    // n points of one member: f[13*i .. 13*i+12] and photon[i] (n entries,
+    // zeroed by the caller) at (x[i], Q[i]), bit for bit what xfx gives point
+    // by point; a stop at a point leaves the points before it written.
+    // nullptr: the core runs xfx point by point.
+    void (*xfx_points)(const SetData& set, std::int32_t member, std::size_t n, const double* x,
+                       const double* Q, double* f, double* photon) = nullptr;
 };
+
+// x*f of n points through the family's batch path, or point by point.
+void evaluate_points(const Backend& backend, const SetData& set, std::int32_t member, std::size_t n,
+                     const double* x, const double* Q, double* f, double* photon);
 
 // The registered backends; nullptr for an unknown key.
 const Backend* find_backend(std::string_view key);

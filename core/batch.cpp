@@ -4,7 +4,9 @@
 // photon zeroed first), so the results are those of the single calls.
 #include "kelvor/batch.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/cxx_call.hpp"
 #include "core/fail.hpp"
@@ -31,6 +33,15 @@ auto dispatch(int nset, const char* caller) {
 void evolve_points(int nset, std::size_t n, const double* x, const double* Q, double* f,
                    double* photon, const char* caller) {
     const auto evolve = dispatch(nset, caller);
+    const Slot& s = slot(nset, caller);
+    if (s.data) {
+        check_slot_member(s, nset, caller);
+        std::vector<double> scratch(photon ? 0 : n);
+        double* p = photon ? photon : scratch.data();
+        std::fill_n(p, n, 0.0);
+        evaluate_points(*s.backend, *s.data, s.member, n, x, Q, f, p);
+        return;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         double x_in = x[i], q_in = Q[i], ph = 0.0;
         evolve(&x_in, &q_in, f + flavours * i, &ph);

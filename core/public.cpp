@@ -26,15 +26,20 @@ Slot& loaded_slot(int nset, const char* caller) {
 void evolve(int nset, double x, double Q, double* f, double* photon, const char* caller) {
     Slot& s = loaded_slot(nset, caller);
     *photon = 0.0;
-    if (s.data)
+    if (s.data) {
+        check_slot_member(s, nset, caller);
         s.backend->xfx(*s.data, s.member, x, Q, f, photon);
+    }
     else
         s.backend->evolve(&x, &Q, f, photon);
 }
 
 double alphas(int nset, double Q, const char* caller) {
     Slot& s = loaded_slot(nset, caller);
-    if (s.data && s.backend->alphas) return s.backend->alphas(*s.data, s.member, Q);
+    if (s.data && s.backend->alphas) {
+        check_slot_member(s, nset, caller);
+        return s.backend->alphas(*s.data, s.member, Q);
+    }
     return s.backend->alfa(&Q);
 }
 

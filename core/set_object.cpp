@@ -1,12 +1,14 @@
 // Sets as objects: kelvor_open reads a set file into a new set of its
 // family, which handles share; evaluation passes set and member straight to
 // the family's set form. Stops inside a call come back as its failure.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/backend.hpp"
 #include "core/fail.hpp"
@@ -80,6 +82,13 @@ void evaluate(const OpenSet& s, std::int32_t member, double x, double Q, double*
 }
 
 }  // namespace
+
+void evaluate_points(const Backend& backend, const SetData& set, std::int32_t member, std::size_t n,
+                     const double* x, const double* Q, double* f, double* photon) {
+    if (backend.xfx_points) return backend.xfx_points(set, member, n, x, Q, f, photon);
+    for (std::size_t i = 0; i < n; ++i) backend.xfx(set, member, x[i], Q[i], f + 13 * i, photon + i);
+}
+
 }  // namespace kelvor::core
 
 struct kelvor_set {
@@ -171,9 +180,9 @@ int kelvor_xfx_points(const kelvor_set* set, int32_t member, size_t n, const dou
     return kelvor::core::returning([&] {
         const OpenSet& s = of(set, "kelvor_xfx_points");
         kelvor::core::check_member(s, member, "kelvor_xfx_points");
-        double photon = 0.0;
-        for (std::size_t i = 0; i < n; ++i)
-            kelvor::core::evaluate(s, member, x[i], Q[i], f + 13 * i, &photon);
+        std::fill_n(f, 13 * n, 0.0);
+        std::vector<double> photon(n, 0.0);
+        kelvor::core::evaluate_points(*s.backend, *s.data, member, n, x, Q, f, photon.data());
     });
 }
 

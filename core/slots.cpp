@@ -19,6 +19,13 @@ Slot& slot(int nset, const char* caller) {
     return slots[static_cast<std::size_t>(nset - 1)];
 }
 
+void check_slot_member(const Slot& s, int nset, const char* caller) {
+    if (s.data && (s.member < 0 || s.member > s.data->nmem))
+        fail(std::string(caller) + ": member " + std::to_string(s.member) + " is outside 0.." +
+             std::to_string(s.data->nmem) + " of set " + s.header.name + " in slot " +
+             std::to_string(nset));
+}
+
 int current_slot() { return current; }
 
 void set_current_slot(int nset) { current = nset; }

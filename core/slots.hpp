@@ -26,6 +26,10 @@ struct Slot {
     std::shared_ptr<const SetData> data;
 };
 
+// Stops unless the slot's member lies in 0..nmem of its set (a member set
+// through initevolvepdf without a selection may not).
+void check_slot_member(const Slot& s, int nset, const char* caller);
+
 // Slot n (1..3); a number outside that range is a fatal stop naming the call.
 Slot& slot(int nset, const char* caller);
 // The slot of the call in progress (getnset).

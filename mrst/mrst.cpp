@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 
+#include "frame/clones.hpp"
 #include "core/backend.hpp"
 #include "frame/adapters.hpp"
 #include "frame/reader.hpp"
@@ -45,7 +46,7 @@ void below_lowest(const Store<light>& store, int m, double lx, double qsq, doubl
 // bottom are zero (they start above 2.045). Built for AVX2 as well as the
 // baseline, chosen when the library loads: only the width of the vector
 // operations differs, not their results.
-__attribute__((target_clones("avx2", "default")))
+KELVOR_CLONES("avx2", "default")
 void evaluate_point(const Store<light>& store, int m, double lx, double lq, double qsq, double* v) {
     if (qsq < q2_lowest) {
         below_lowest(store, m, lx, qsq, v);

@@ -2,6 +2,7 @@
 // into bicubic cells on the member's first use, interpolated inside the
 // lattice and continued beyond its lower x and upper Q^2 edges at evolve. A
 // slot holds its set.
+#include "frame/clones.hpp"
 #include "mrst/mrst2006.hpp"
 
 #include <cmath>
@@ -102,7 +103,7 @@ template <class Table>
 // extrapolating. Built for AVX2 as well as the baseline, chosen when the
 // library loads: only the width of the vector operations differs, not their
 // results.
-__attribute__((target_clones("avx2", "default")))
+KELVOR_CLONES("avx2", "default")
 void densities_at(const Store& store, int m, bool extrapolate, double lx, double lq, double qsq, double* v) {
     mrst::densities_at<light>(axes_table.lattices(), store.of(m), lx, lq, qsq >= mc2, qsq >= mb2, v,
                               [&](const auto& table, int ix, int iq, double* out) {

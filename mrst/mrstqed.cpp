@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 
+#include "frame/clones.hpp"
 #include "core/backend.hpp"
 #include "frame/adapters.hpp"
 #include "frame/reader.hpp"
@@ -27,7 +28,7 @@ frame::SlotStores<const Store<light>> stores;
 // lattice gives zero. Built for AVX2 as well as the baseline, chosen when the
 // library loads: only the width of the vector operations differs, not their
 // results.
-__attribute__((target_clones("avx2", "default")))
+KELVOR_CLONES("avx2", "default")
 void evaluate_point(const Store<light>& store, int m, double lx, double lq, double qsq, double* v) {
     densities_at(store, m, lx, lq, qsq, v);
 }

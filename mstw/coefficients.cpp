@@ -1,3 +1,4 @@
+#include "frame/clones.hpp"
 #include "mstw/coefficients.hpp"
 
 #include <new>
@@ -200,7 +201,7 @@ inline void row_derivative(const double* T, const Stencil& s, Row&& row, double*
 // Built for AVX2 as well as the baseline and chosen when the library loads:
 // only the width of the vector operations differs, not their results (no fused
 // multiply-adds either way).
-__attribute__((target_clones("avx2", "default")))
+KELVOR_CLONES("avx2", "default")
 void fill_rows(MemberGrid& grid, const double* xxl, const double* qql, int nqc0, int nqb0,
                Cell* cells) {
     const double* X = xxl;

@@ -1,3 +1,4 @@
+#include "frame/clones.hpp"
 #include "mstw/evaluate.hpp"
 
 #include <cmath>
@@ -28,7 +29,7 @@ bool inside(Position p) { return p.n >= 1 && p.n <= x_cells && p.m >= 1 && p.m <
 // Built for AVX2 as well as the baseline and chosen when the library loads:
 // only the width of the vector multiplications and additions differs, not
 // their results (no fused multiply-adds either way).
-__attribute__((target_clones("avx2", "default")))
+KELVOR_CLONES("avx2", "default")
 void bicubic(const MemberView& v, Position p, double lx, double lq, double* out) {
     const Cell& cell = v.cells[std::size_t(p.n - 1) * q_cells + (p.m - 1)];
     const double t = (lx - v.xxl[p.n - 1]) / (v.xxl[p.n] - v.xxl[p.n - 1]);

@@ -12,12 +12,14 @@
 #include <cmath>
 #include <cstdint>
 
+#include "frame/clones.hpp"
+
 // The lane loops are compiled for the widest vector units the machine has:
 // the same IEEE operations lane by lane at every width (no contraction into
 // fused multiply-adds, -ffp-contract=off), so the results do not depend on
 // the clone that runs.
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
-#define KELVOR_NNPDF_LANES __attribute__((target_clones("avx512f", "avx2", "default")))
+#define KELVOR_NNPDF_LANES KELVOR_CLONES("avx512f", "avx2", "default")
 #else
 #define KELVOR_NNPDF_LANES
 #endif
