@@ -162,6 +162,11 @@ void apply(const HeaderLine& h, SetHeader& out, ParameterLines& parameter_lines)
         out.errors_cl = w.size() == 2 ? h.number(w[1]) : 68.0;
         if (!(out.errors_cl > 0.0 && out.errors_cl < 100.0))
             h.problem("'errors' confidence level must lie between 0 and 100 per cent");
+    } else if (k == "prepare") {
+        if (h.value != "all" && h.value != "on-use")
+            h.problem("'prepare' is '" + std::string(h.value) +
+                      "', but it is 'all' (every member when the set is read) or 'on-use'");
+        out.prepare_all = h.value == "all";
     } else if (k == "parameters") {
         auto w = h.words();
         if (w.size() < 2) h.problem("'parameters' expects a member number and its values");

@@ -30,6 +30,9 @@ struct SetHeader {
     // eigenvector), "replicas", "none"; and the confidence level in per cent.
     std::string errors = "none";
     double errors_cl = 68.0;
+    // "prepare: all": every member's derived data (bicubic coefficients) built
+    // when the set is read, not on each member's first use.
+    bool prepare_all = false;
     // member -> parameters (first: alpha_s at the Z mass)
     std::vector<std::pair<int, std::vector<double>>> parameters;
 };

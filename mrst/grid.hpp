@@ -155,6 +155,7 @@ std::shared_ptr<const core::SetData> open_section(const core::SetSource& source,
     for (int m = 0; m <= nmem; ++m)
         mrst::read_lines(in, layout, Store<N>::fields, Store<N>::lines_per_member, store->next_member_lines());
     store->reserve_cells(static_cast<std::size_t>(nmem) + 1);
+    if (source.header.prepare_all) store->prepare_all();
     return store;
 }
 

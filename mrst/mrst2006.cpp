@@ -74,6 +74,7 @@ std::shared_ptr<const core::SetData> open_set(const core::SetSource& source) {
     for (int m = 0; m < members; ++m)
         mrst::read_lines(in, line_layout, fields, lines_per_member, store->next_member_lines());
     store->reserve_cells(members);
+    if (source.header.prepare_all) store->prepare_all();
     return store;
 }
 

@@ -160,6 +160,7 @@ std::shared_ptr<const core::SetData> open_set(const core::SetSource& source) {
     } catch (const std::bad_alloc&) {
         frame::allocation_failed();
     }
+    if (source.header.prepare_all) prepare_all_members(*set);
     return set;
 }
 

@@ -133,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "test.set:2: 'x-range' has its lower bound 0.5 not below its upper bound 0.5"},
         BadHeader{"q2 range negative", "KELVOR-SET 1\nq2-range: -1 1e9\n",
                   "test.set:2: 'q2-range' starts at -1, but its lower bound must be above 0"},
+        BadHeader{"prepare", "KELVOR-SET 1\nprepare: some\n",
+                  "test.set:2: 'prepare' is 'some', but it is 'all' (every member when the set is read) or 'on-use'"},
         // a key meant once, given twice
         BadHeader{"second backend", "KELVOR-SET 1\nname: x\nbackend: h1\n# c\nbackend: mstw\n",
                   "test.set:5: 'backend' is given twice, on lines 3 and 5; a header gives it once"},

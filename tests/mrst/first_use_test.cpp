@@ -55,6 +55,14 @@ TEST(MrstFirstUse, ComputesTheCellsOfTheMembersSelectedOnlyOnce) {
         const std::size_t members = std::string(family.key) == "mrst2006" ? 31 : 5;
         EXPECT_EQ(family.built(2).size(), members);
         EXPECT_EQ(evolve(2, 0.01, 10.0), first);
+
+        // "prepare: all" in the header: every member's cells with the load
+        std::string text = text_of(write_family_set(dir, family.key, family.key, 4));
+        text.replace(0, text.find('\n') + 1, "KELVOR-SET 1\nprepare: all\n");
+        load_set(2, dir.write(std::string(family.key) + "-all.set", text));
+        EXPECT_EQ(family.built(2).size(), members);
+        select_member(2, 3);
+        EXPECT_EQ(evolve(2, 0.01, 10.0), first);
     }
 }
 

@@ -41,6 +41,14 @@ TEST(MstwFirstUse, ComputesTheCellsOfTheMembersSelectedOnlyOnce) {
     mstw::prepare_all_members(set);
     EXPECT_EQ(built_members(set), (std::vector<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(std::memcmp(evolve(1, 0.01, 10.0).f.data(), first.f.data(), sizeof first.f), 0);
+
+    // "prepare: all" in the header: every member's cells with the load
+    std::string text = text_of(write_mstw_set(dir, "lazy", {.members = 5}));
+    text.replace(0, text.find('\n') + 1, "KELVOR-SET 1\nprepare: all\n");
+    load_set(2, dir.write("all.set", text));
+    EXPECT_EQ(built_members(*mstw::slot_store(2)), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    select_member(2, 4);
+    EXPECT_EQ(std::memcmp(evolve(2, 0.01, 10.0).f.data(), first.f.data(), sizeof first.f), 0);
 }
 
 struct Answer {
