@@ -19,7 +19,7 @@ Slot& loaded_slot(int nset, const char* caller) {
     Slot& s = slot(nset, caller);
     if (!s.loaded) fail(std::string(caller) + ": slot " + std::to_string(nset) + " holds no set");
     set_current_slot(nset);
-    if (s.backend->member_from_name_block) NAME.mem = s.member;
+    if (s.backend->member_from_name_block) publish_member(s.member);
     return s;
 }
 

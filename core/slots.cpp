@@ -1,8 +1,10 @@
 #include "core/slots.hpp"
 
+#include <atomic>
 #include <string>
 
 #include "core/fail.hpp"
+#include "kelvor/kelvor.h"
 #include "frame/thread_state.hpp"
 
 namespace kelvor::core {
@@ -24,6 +26,10 @@ void check_slot_member(const Slot& s, int nset, const char* caller) {
         fail(std::string(caller) + ": member " + std::to_string(s.member) + " is outside 0.." +
              std::to_string(s.data->nmem) + " of set " + s.header.name + " in slot " +
              std::to_string(nset));
+}
+
+void publish_member(std::int32_t member) {
+    std::atomic_ref<std::int32_t>(NAME.mem).store(member, std::memory_order_relaxed);
 }
 
 int current_slot() { return current; }

@@ -26,6 +26,11 @@ struct Slot {
     std::shared_ptr<const SetData> data;
 };
 
+// NAME.mem, as the families that read their member from it expect before an
+// evaluation: a relaxed atomic store, since evaluations on several slots may
+// run at once (the families' set form is handed the member and never reads it).
+void publish_member(std::int32_t member);
+
 // Stops unless the slot's member lies in 0..nmem of its set (a member set
 // through initevolvepdf without a selection may not).
 void check_slot_member(const Slot& s, int nset, const char* caller);
