@@ -348,6 +348,9 @@ long resident_kb() {
 }
 
 TEST(SetMemory, ClosingReturnsIt) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps freed memory in quarantine";
+#endif
     TempDir dir;
     tools::SetOptions options;
     options.members = 20;
