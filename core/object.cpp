@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/cxx_call.hpp"
+#include "core/set_index.hpp"
 #include "core/load.hpp"
 #include "core/slot_calls.hpp"
 #include "core/slots.hpp"
@@ -87,6 +88,15 @@ double getQ2max(int nset) { return slot_range(nset, "getQ2max", &core::SetHeader
 std::vector<std::string> getDescription() { return getDescription(core::default_slot()); }
 std::vector<std::string> getDescription(int nset) {
     return guarded([&] { return core::loaded_slot(nset, "getDescription").header.description; });
+}
+
+std::vector<SetIndexEntry> readSetIndex(const std::string& indexPath) {
+    return kelvor::core::cxx_call([&] {
+        std::vector<SetIndexEntry> out;
+        for (const auto& e : kelvor::core::read_set_index(indexPath, "readSetIndex"))
+            out.push_back({e.first, e.last, e.file, e.path});
+        return out;
+    });
 }
 
 }  // namespace KELVOR

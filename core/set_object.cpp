@@ -129,10 +129,7 @@ int kelvor_xfx_photon(const kelvor_set* set, int32_t member, double x, double Q,
     return kelvor::core::returning([&] {
         const OpenSet& s = of(set, "kelvor_xfx_photon");
         kelvor::core::check_member(s, member, "kelvor_xfx_photon");
-        double out[13], p = 0.0;
-        kelvor::core::evaluate(s, member, x, Q, out, &p);
-        std::memcpy(f, out, sizeof out);
-        *photon = p;
+        kelvor::core::evaluate(s, member, x, Q, f, photon);
     });
 }
 
@@ -140,9 +137,8 @@ int kelvor_xfx(const kelvor_set* set, int32_t member, double x, double Q, double
     return kelvor::core::returning([&] {
         const OpenSet& s = of(set, "kelvor_xfx");
         kelvor::core::check_member(s, member, "kelvor_xfx");
-        double out[13], p = 0.0;
-        kelvor::core::evaluate(s, member, x, Q, out, &p);
-        std::memcpy(f, out, sizeof out);
+        double photon = 0.0;
+        kelvor::core::evaluate(s, member, x, Q, f, &photon);
     });
 }
 

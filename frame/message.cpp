@@ -1,5 +1,6 @@
 #include "frame/message.hpp"
 #include "frame/thread_state.hpp"
+#include "kelvor/output.h"
 
 #include <algorithm>
 #include <cmath>
@@ -301,3 +302,5 @@ void set_output(std::FILE* s) { sink = s; }
 std::FILE* output() { return sink != nullptr ? sink : stdout; }
 
 }  // namespace kelvor::frame
+
+extern "C" void kelvor_set_output(FILE* sink) { kelvor::frame::set_output(sink); }

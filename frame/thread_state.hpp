@@ -1,10 +1,11 @@
-// Per-thread state the library reads on every call: thread-local in the
-// initial-exec model, a plain load from the thread pointer instead of a call
-// into the dynamic linker. It takes a few bytes of the static TLS block, which
-// a library loaded at run time (as by Python) still finds room in.
+// Per-thread state the library reads on every call. Trivially destructible,
+// so that reaching it needs no initialisation guard; the build's TLS
+// descriptors (CMakeLists.txt) make each access a few instructions. (The
+// initial-exec model would be one load, but a library of that model cannot
+// be loaded at run time once the static TLS block is full, as under Python.)
 #pragma once
 
-#define KELVOR_THREAD_STATE thread_local __attribute__((tls_model("initial-exec")))
+#define KELVOR_THREAD_STATE thread_local
 
 namespace kelvor::frame {
 

@@ -26,12 +26,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/load.hpp"
-#include "core/paths.hpp"
-#include "core/set_index.hpp"
-#include "frame/message.hpp"
-#include "frame/stop.hpp"
 #include "kelvor/kelvor.h"
+#include "kelvor/kelvor.hpp"
 #include "python/reweight.hpp"
 
 namespace py = pybind11;
@@ -75,7 +71,7 @@ void install_sink() {
     std::FILE* sink = fopencookie(nullptr, "w", functions);
     if (sink == nullptr) throw std::bad_alloc();
     std::setvbuf(sink, nullptr, _IONBF, 0);  // every write reaches the collector at once
-    kelvor::frame::set_output(sink);          // for the life of the process
+    kelvor_set_output(sink);                  // for the life of the process
 }
 
 // While alive: what this thread's library calls print is collected.
@@ -147,14 +143,14 @@ void run(Call&& call) {
     warn(printed);
 }
 
-// The module's own faults in the library's C++ code (the paths, the index)
-// come as a stop inside a guarded call.
+// A call of the library's C++ interface (the paths, the index): its faults
+// as LibraryStop.
 template <class Call>
 auto guarded(Call&& call) -> decltype(call()) {
     try {
         return std::forward<Call>(call)();
-    } catch (const kelvor::frame::Stopped& stop) {
-        throw LibraryStop(trimmed(stop.message), stop.status);
+    } catch (const KELVOR::Error& e) {
+        throw LibraryStop(e.what(), e.status());
     }
 }
 
@@ -403,7 +399,6 @@ py::tuple masses(const Handle& h, int member) {
 
 PYBIND11_MODULE(_kelvor, m) {
     m.doc() = "libkelvor's sets as objects (use the kelvor package)";
-    kelvor::frame::throwing_stops();
     install_sink();
 
     static py::object warning_category = py::reinterpret_steal<py::object>(
@@ -442,21 +437,18 @@ PYBIND11_MODULE(_kelvor, m) {
           "denominator, or None for the set's own member 0.");
     m.def("alphas", &alphas, py::arg("handle"), py::arg("member"), py::arg("Q"),
           "alpha_s at the scales Q of a member of the set.");
-    m.def("pdfsets_path", [] { return guarded([] { return kelvor::core::pdfsets_path(); }); });
-    m.def("pdfsets_index_path",
-          [] { return guarded([] { return kelvor::core::pdfsets_index_path(); }); });
-    m.def("prefix_path", [] { return guarded([] { return kelvor::core::prefix_path(); }); });
+    m.def("pdfsets_path", [] { return guarded([] { return KELVOR::pdfsetsPath(); }); });
+    m.def("pdfsets_index_path", [] { return guarded([] { return KELVOR::pdfsetsIndexPath(); }); });
+    m.def("prefix_path", [] { return guarded([] { return KELVOR::prefixPath(); }); });
     m.def(
         "read_set_index",
         [](const std::string& path) {
             return guarded([&] {
                 py::list entries;
-                for (const auto& e : kelvor::core::read_set_index(path, "kelvor.sets"))
+                for (const auto& e : KELVOR::readSetIndex(path))
                     entries.append(py::make_tuple(e.first, e.last, e.file, e.path));
                 return entries;
             });
         },
         py::arg("path"), "The entries of a set index, by the numbered-set interface's rules.");
-    m.def("resolve", [](const std::string& name) { return kelvor::core::resolve_set_name(name); },
-          py::arg("name"), "The path a set name stands for.");
 }

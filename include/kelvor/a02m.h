@@ -9,6 +9,9 @@
 #ifndef KELVOR_A02M_H
 #define KELVOR_A02M_H
 
+#include "kelvor/export.h"
+KELVOR_EXPORT_BEGIN
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -32,5 +35,7 @@ void a02mspline(int32_t* n, double* x, double* y, double* b, double* c, double* 
 #ifdef __cplusplus
 }
 #endif
+
+KELVOR_EXPORT_END
 
 #endif /* KELVOR_A02M_H */

@@ -9,6 +9,9 @@
 #ifndef KELVOR_ABKM09_H
 #define KELVOR_ABKM09_H
 
+#include "kelvor/export.h"
+KELVOR_EXPORT_BEGIN
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -33,5 +36,7 @@ void abkm09spline(int32_t* n, double* x, double* y, double* b, double* c, double
 #ifdef __cplusplus
 }
 #endif
+
+KELVOR_EXPORT_END
 
 #endif /* KELVOR_ABKM09_H */

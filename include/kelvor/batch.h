@@ -11,6 +11,9 @@
 #ifndef KELVOR_BATCH_H
 #define KELVOR_BATCH_H
 
+#include "kelvor/export.h"
+KELVOR_EXPORT_BEGIN
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -49,5 +52,7 @@ void xfx(int nset, std::span<const double> x, std::span<const double> Q, std::sp
 }  // namespace KELVOR
 #endif /* __cpp_lib_span */
 #endif /* __cplusplus */
+
+KELVOR_EXPORT_END
 
 #endif /* KELVOR_BATCH_H */

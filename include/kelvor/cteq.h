@@ -13,6 +13,9 @@
 #ifndef KELVOR_CTEQ_H
 #define KELVOR_CTEQ_H
 
+#include "kelvor/export.h"
+KELVOR_EXPORT_BEGIN
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -112,5 +115,7 @@ double zep_gjr08(double* x, double* q2, double* grid, double* fgrid, int32_t* ng
 #ifdef __cplusplus
 }
 #endif
+
+KELVOR_EXPORT_END
 
 #endif /* KELVOR_CTEQ_H */

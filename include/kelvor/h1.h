@@ -4,6 +4,9 @@
 #ifndef KELVOR_H1_H
 #define KELVOR_H1_H
 
+#include "kelvor/export.h"
+KELVOR_EXPORT_BEGIN
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -22,5 +25,7 @@ void alphah1nlo(double* alfas, double* Q);
 #ifdef __cplusplus
 }
 #endif
+
+KELVOR_EXPORT_END
 
 #endif /* KELVOR_H1_H */

@@ -6,6 +6,9 @@
 #ifndef KELVOR_HERAGRID_H
 #define KELVOR_HERAGRID_H
 
+#include "kelvor/export.h"
+KELVOR_EXPORT_BEGIN
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -42,5 +45,7 @@ void herapolint(double* xa, double* ya, int32_t* n, double* x, double* y, double
 #ifdef __cplusplus
 }
 #endif
+
+KELVOR_EXPORT_END
 
 #endif /* KELVOR_HERAGRID_H */

@@ -5,6 +5,9 @@
 #ifndef KELVOR_HKN_H
 #define KELVOR_HKN_H
 
+#include "kelvor/export.h"
+KELVOR_EXPORT_BEGIN
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -44,5 +47,7 @@ void alphahkn(double* Q, double* alfas);
 #ifdef __cplusplus
 }
 #endif
+
+KELVOR_EXPORT_END
 
 #endif /* KELVOR_HKN_H */

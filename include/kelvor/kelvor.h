@@ -9,6 +9,9 @@
 #ifndef KELVOR_KELVOR_H
 #define KELVOR_KELVOR_H
 
+#include "kelvor/export.h"
+KELVOR_EXPORT_BEGIN
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -189,9 +192,12 @@ void ctqxpolint4(double* xa, double* ya, int32_t* n, double* x, double* y, doubl
 #include "kelvor/mstw.h"
 #include "kelvor/nnpdf.h"
 #include "kelvor/numbered.h"
+#include "kelvor/output.h"
 #include "kelvor/param.h"
 #include "kelvor/set.h"
 #include "kelvor/stop.h"
 #include "kelvor/util.h"
+
+KELVOR_EXPORT_END
 
 #endif /* KELVOR_KELVOR_H */

@@ -15,6 +15,10 @@
 
 #include "kelvor/kelvor.h"
 
+#include "kelvor/export.h"
+
+KELVOR_EXPORT_BEGIN
+
 namespace KELVOR {
 
 // What went wrong: the fault's own message line(s) first, then the warnings
@@ -89,6 +93,14 @@ double getQ2max(int nset);
 std::vector<std::string> getDescription();
 std::vector<std::string> getDescription(int nset);
 
+// The entries of a set index file (numbers first..last select members
+// 0..last-first of file; path is the file itself), in file order.
+struct SetIndexEntry {
+    long long first, last;
+    std::string file, path;
+};
+std::vector<SetIndexEntry> readSetIndex(const std::string& indexPath);
+
 std::string prefixPath();
 // The first set directory: KELVOR_PDFSETS_PATH may list several, separated by
 // ':' (a set name without '/' is looked up in each in turn); this is the
@@ -97,3 +109,5 @@ std::string pdfsetsPath();
 std::string pdfsetsIndexPath();
 
 }  // namespace KELVOR
+
+KELVOR_EXPORT_END

@@ -7,6 +7,9 @@
 #ifndef KELVOR_MRST_H
 #define KELVOR_MRST_H
 
+#include "kelvor/export.h"
+KELVOR_EXPORT_BEGIN
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -88,5 +91,7 @@ void mrstqedevolve(double* x, double* Q, double* f, double* photon);
 #ifdef __cplusplus
 }
 #endif
+
+KELVOR_EXPORT_END
 
 #endif /* KELVOR_MRST_H */

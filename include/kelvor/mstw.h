@@ -7,6 +7,9 @@
 #ifndef KELVOR_MSTW_H
 #define KELVOR_MSTW_H
 
+#include "kelvor/export.h"
+KELVOR_EXPORT_BEGIN
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -117,5 +120,7 @@ extern struct mstw_dzerox_block mstwdzeroxcommon;
 #ifdef __cplusplus
 }
 #endif
+
+KELVOR_EXPORT_END
 
 #endif /* KELVOR_MSTW_H */

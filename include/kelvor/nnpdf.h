@@ -12,6 +12,9 @@
 #ifndef KELVOR_NNPDF_H
 #define KELVOR_NNPDF_H
 
+#include "kelvor/export.h"
+KELVOR_EXPORT_BEGIN
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -79,5 +82,7 @@ void qx_jspline(double* b, double* c, double* d, int32_t* ifl, int32_t* iq, int3
 #ifdef __cplusplus
 }
 #endif
+
+KELVOR_EXPORT_END
 
 #endif /* KELVOR_NNPDF_H */

@@ -14,6 +14,9 @@
 #ifndef KELVOR_NUMBERED_H
 #define KELVOR_NUMBERED_H
 
+#include "kelvor/export.h"
+KELVOR_EXPORT_BEGIN
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -60,5 +63,7 @@ void pdfsta(void);
 #ifdef __cplusplus
 }
 #endif
+
+KELVOR_EXPORT_END
 
 #endif /* KELVOR_NUMBERED_H */

@@ -5,6 +5,9 @@
 #ifndef KELVOR_PARAM_H
 #define KELVOR_PARAM_H
 
+#include "kelvor/export.h"
+KELVOR_EXPORT_BEGIN
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -20,5 +23,7 @@ void paramevolve(double* x, double* Q, double* f);
 #ifdef __cplusplus
 }
 #endif
+
+KELVOR_EXPORT_END
 
 #endif /* KELVOR_PARAM_H */

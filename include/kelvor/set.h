@@ -7,10 +7,10 @@
  * slot interface gives for the same file and member (entries a family does
  * not write are 0). Each returns 0 on success; where the slot interface would
  * stop, it returns non-zero and kelvor_error() tells why: nothing is printed
- * for it, the process goes on and the set stays usable. A failed single-point
- * call writes none of its outputs; a failed many-point call has written the
- * points (or members) before the one that failed. Warnings are printed as
- * the slot interface prints them.
+ * for it, the process goes on and the set stays usable. What a failed call
+ * leaves in its outputs is unspecified (a failed many-point call has written
+ * the points, or members, before the one that failed). Warnings are printed
+ * as the slot interface prints them.
  *
  * Threads: any number of threads may evaluate at once, on one set or on
  * many, and kelvor_open may run while others evaluate. Closing a handle
@@ -18,6 +18,9 @@
  */
 #ifndef KELVOR_SET_H
 #define KELVOR_SET_H
+
+#include "kelvor/export.h"
+KELVOR_EXPORT_BEGIN
 
 #include <stddef.h>
 #include <stdint.h>
@@ -81,5 +84,7 @@ const char *kelvor_error(void);
 #ifdef __cplusplus
 }
 #endif
+
+KELVOR_EXPORT_END
 
 #endif /* KELVOR_SET_H */

@@ -13,6 +13,10 @@
 #include "kelvor/kelvor.hpp"
 #include "kelvor/set.h"
 
+#include "kelvor/export.h"
+
+KELVOR_EXPORT_BEGIN
+
 namespace KELVOR {
 
 class Set {
@@ -77,3 +81,5 @@ private:
 };
 
 }  // namespace KELVOR
+
+KELVOR_EXPORT_END

@@ -13,6 +13,9 @@
 #ifndef KELVOR_STOP_H
 #define KELVOR_STOP_H
 
+#include "kelvor/export.h"
+KELVOR_EXPORT_BEGIN
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -53,5 +56,7 @@ kelvor_stop_handler kelvor_set_stop_handler(kelvor_stop_handler handler);
 #ifdef __cplusplus
 }
 #endif
+
+KELVOR_EXPORT_END
 
 #endif /* KELVOR_STOP_H */

@@ -3,6 +3,9 @@
 #ifndef KELVOR_UTIL_H
 #define KELVOR_UTIL_H
 
+#include "kelvor/export.h"
+KELVOR_EXPORT_BEGIN
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -24,5 +27,7 @@ void dvzero(double* a, int32_t* n);
 #ifdef __cplusplus
 }
 #endif
+
+KELVOR_EXPORT_END
 
 #endif /* KELVOR_UTIL_H */

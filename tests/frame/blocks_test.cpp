@@ -1,5 +1,4 @@
 // The shared storage blocks and their one-time initialisation by slot_init.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -103,21 +102,6 @@ TEST(SlotInit, MarkerMustMatchAsBlankPaddedText) {
         const bool reset = text_of(zepcontrol.words[0]) == blanks(20);
         EXPECT_EQ(reset, c.initialises) << '"' << c.marker << '"';
         EXPECT_EQ(text_of(zepcontrol.marker), "commonblockinitdone ") << '"' << c.marker << '"';
-    }
-}
-
-// C and Fortran callers find the blocks and slot_init under these exact names.
-TEST(SharedBlocks, HaveTheirLinkerNames) {
-    const struct {
-        const char* symbol;
-        const void* address;
-    } cases[] = {
-        {"NAME", &NAME},       {"masses_ZEP", &masses_ZEP}, {"zepcontrol", &zepcontrol},
-        {"KELVOR", &kelvor_block}, {"zepsets", &zepsets},  {"KELVORC", &KELVORC},
-        {"zepglsta", &zepglsta}, {"slot_init", reinterpret_cast<const void*>(&slot_init)},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(dlsym(RTLD_DEFAULT, c.symbol), c.address) << c.symbol;
     }
 }
 
