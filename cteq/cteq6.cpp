@@ -97,7 +97,7 @@ std::shared_ptr<const kelvor::core::SetData> cteq6_open(const kelvor::core::SetS
     for (std::size_t i = 0; i < q.size(); ++i) t.tnode[i] = std::log(std::log(q[i] / t.lambda));
     finish_nodes(read_routine, path, t);
 
-    read_members(in, t);
+    read_members(in, t, read_routine);
     return table;
 }
 

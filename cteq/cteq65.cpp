@@ -120,7 +120,7 @@ std::shared_ptr<const kelvor::core::SetData> read_section(int mxval, kelvor::fra
     t.xnode[0] = 0.0;
     finish_nodes(routine, path, t);
 
-    read_members(in, t);
+    read_members(in, t, routine);
     return table;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -16,22 +15,22 @@
 namespace kelvor::cteq {
 
 // The interior case four columns at a time (interior_avx2.cpp), for
-// processors with AVX2.
+// processors with AVX2. Row values lie in rows of `stride` doubles.
 #ifdef KELVOR_CTEQ_AVX2
 void interior_columns_avx2(const double* start, std::size_t nc, std::size_t row, int count,
                            const FourPoint& x_window, const FourPoint& t_window, double x,
                            double* out);
 void interior_rows_avx2(const double* start, std::size_t nc, std::size_t row, int count,
-                        const FourPoint& x_window, double (*rows)[Engine::batch]);
-void edge_columns_avx2(const double (*rows)[Engine::batch], int count, const core::NevillePlan& plan,
-                       double* out);
+                        const FourPoint& x_window, double* rows, std::size_t stride);
+void edge_columns_avx2(const double* rows, std::size_t stride, int count,
+                       const core::NevillePlan& plan, double* out);
 #else
 // Not built: never called, since the processor counts as without AVX2.
 void interior_columns_avx2(const double*, std::size_t, std::size_t, int, const FourPoint&,
                            const FourPoint&, double, double*) {}
-void interior_rows_avx2(const double*, std::size_t, std::size_t, int, const FourPoint&,
-                        double (*)[Engine::batch]) {}
-void edge_columns_avx2(const double (*)[Engine::batch], int, const core::NevillePlan&, double*) {}
+void interior_rows_avx2(const double*, std::size_t, std::size_t, int, const FourPoint&, double*,
+                        std::size_t) {}
+void edge_columns_avx2(const double*, std::size_t, int, const core::NevillePlan&, double*) {}
 #endif
 
 namespace {
@@ -41,12 +40,6 @@ namespace {
 constexpr double x_above_one = static_cast<double>(1.00001f);
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
-// The edge cells take the cubic through four nodes (the core's service
-// ctqxpolint4), its plan made once per window and shared by all columns.
-inline double cubic(const core::NevillePlan& plan, const double (&y)[4]) {
-    return core::neville_value(plan, y);
-}
 
 [[noreturn]] void severe(const char* text, const char* routine, double x) {
     frame::write_line(std::string("Severe error: ") + text + " in " + routine + " x=" +
@@ -75,26 +68,8 @@ bool wide = processor_has_avx2();
 
 inline bool wide_vectors() { return wide; }
 
-// At most this many columns are interpolated side by side.
-constexpr int batch = Engine::batch;
-
 // Two doubles, each lane computed as a double is.
 using Pair = double __attribute__((vector_size(16)));
-inline Pair load(const double* p) {
-    Pair v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
-
-// out[k] = f(k) for k = 0..n-1, n >= 2, two at a time: f(k) takes the pair
-// from k; an odd count ends with the pair from n - 2 again.
-template <class F>
-inline void by_pairs(int n, double* out, F f) {
-    int k = 0;
-    for (; k + 1 < n; k += 2) store(out + k, f(k));
-    if (k < n) store(out + n - 2, f(n - 2));
-}
 
 // c / x^2 of the small-x branch, c itself at x = 0: through x*x where that
 // is a normal number, else as (c/x)/x, since below about 1.5e-154 x*x loses
@@ -106,72 +81,47 @@ inline T over_x_squared(T c, double x) {
     return x_squared >= std::numeric_limits<double>::min() ? c / x_squared : c / x / x;
 }
 
-// The row values v[r][k] at the x window for the four t rows r from jq,
-// columns first..first+count-1. The values of one x node and t node lie side
-// by side over the columns, so an interior window takes columns in pairs.
+// The row value at the x window of the columns from g (the window's first x
+// node, nodes nc apart), for lanes of type V; wx: the interior window's
+// constants, as FourPoint for a double or FourPointLanes<V>.
+template <class V, class W>
+inline V row_value(const Table& t, const XWindow& xw, const W& wx, const double* g, std::size_t nc) {
+    switch (xw.branch) {
+        case XWindow::Branch::interior: return four_point_from<V>(wx, g, nc);
+        case XWindow::Branch::small_x: {
+            // the cubic in s through (0, 0) and (s_i, x_i^2 f_i), i = 1..3, over x^2
+            const V y[4] = {V{}, t.xnode[1] * t.xnode[1] * load<V>(g + nc),
+                            t.xnode[2] * t.xnode[2] * load<V>(g + 2 * nc),
+                            t.xnode[3] * t.xnode[3] * load<V>(g + 3 * nc)};
+            return over_x_squared(core::neville_value(xw.edge, y), xw.x);
+        }
+        case XWindow::Branch::top: return cubic_from<V>(xw.edge, g, nc);
+        case XWindow::Branch::undefined: break;
+    }
+    return all<V>(nan);
+}
+
+// The row values at the x window for the four t rows r from jq, columns
+// first..first+count-1: row r at v + r * batch. The values of one x node and
+// t node lie side by side over the columns, so a window takes columns in
+// pairs (in fours in the interior where the processor allows).
 void row_values(const Table& t, const double* values, const XWindow& xw, int jq, int first,
-                int count, double (*v)[batch]) {
+                int count, double* v) {
     const std::size_t nc = static_cast<std::size_t>(t.columns);
     const std::size_t row = t.row_size();
     const double* start = values + (static_cast<std::size_t>(jq) * static_cast<std::size_t>(t.nxtop + 1) +
                                     static_cast<std::size_t>(xw.jx)) * nc +
                           static_cast<std::size_t>(first);
-    switch (xw.branch) {
-        case XWindow::Branch::interior:
-            if (count >= 4 && wide_vectors()) {
-                interior_rows_avx2(start, nc, row, count, xw.w, v);
-                return;
-            }
-            for (int r = 0; r < 4; ++r) {
-                const double* g = start + static_cast<std::size_t>(r) * row;
-                const double* g1 = g + nc;
-                const double* g2 = g1 + nc;
-                const double* g3 = g2 + nc;
-                if (count == 1) {
-                    v[r][0] = four_point(xw.w, g[0], g1[0], g2[0], g3[0]);
-                    continue;
-                }
-                const FourPointLanes<Pair> wx = lanes<Pair>(xw.w);
-                by_pairs(count, v[r], [&](int k) {
-                    return four_point(wx, load(g + k), load(g1 + k), load(g2 + k), load(g3 + k));
-                });
-            }
-            return;
-        case XWindow::Branch::small_x: {
-            // the cubic in s through (0, 0) and (s_i, x_i^2 f_i), i = 1..3, over x^2
-            const double x2[4] = {0.0, t.xnode[1] * t.xnode[1], t.xnode[2] * t.xnode[2],
-                                  t.xnode[3] * t.xnode[3]};
-            for (int r = 0; r < 4; ++r) {
-                const double* g = start + static_cast<std::size_t>(r) * row;
-                if (count == 1) {
-                    const double c = cubic(xw.edge, {0.0, x2[1] * g[nc], x2[2] * g[2 * nc], x2[3] * g[3 * nc]});
-                    v[r][0] = over_x_squared(c, xw.x);
-                    continue;
-                }
-                by_pairs(count, v[r], [&](int k) {
-                    const Pair y[4] = {Pair{}, x2[1] * load(g + nc + k), x2[2] * load(g + 2 * nc + k),
-                                       x2[3] * load(g + 3 * nc + k)};
-                    return over_x_squared(core::neville_value(xw.edge, y), xw.x);
-                });
-            }
-            return;
-        }
-        case XWindow::Branch::top: {
-            for (int r = 0; r < 4; ++r) {
-                const double* g = start + static_cast<std::size_t>(r) * row;
-                if (count == 1) {
-                    v[r][0] = cubic(xw.edge, {g[0], g[nc], g[2 * nc], g[3 * nc]});
-                    continue;
-                }
-                by_pairs(count, v[r], [&](int k) {
-                    const Pair y[4] = {load(g + k), load(g + nc + k), load(g + 2 * nc + k),
-                                       load(g + 3 * nc + k)};
-                    return core::neville_value(xw.edge, y);
-                });
-            }
-            return;
-        }
-        case XWindow::Branch::undefined: break;
+    if (xw.branch == XWindow::Branch::interior && count >= 4 && wide_vectors()) {
+        interior_rows_avx2(start, nc, row, count, xw.w, v, batch);
+        return;
+    }
+    const FourPointLanes<Pair> wx = lanes<Pair>(xw.w);
+    for (int r = 0; r < 4; ++r) {
+        const double* g = start + static_cast<std::size_t>(r) * row;
+        double* out = v + static_cast<std::size_t>(r) * batch;
+        if (count == 1) out[0] = row_value<double>(t, xw, xw.w, g, nc);
+        else by_lanes<Pair>(count, out, [&](int k) { return row_value<Pair>(t, xw, wx, g + k, nc); });
     }
 }
 
@@ -199,35 +149,27 @@ void column_values(const Table& t, int member, const XWindow& xw, const TWindow&
                                         static_cast<std::size_t>(xw.jx)) * nc +
                               static_cast<std::size_t>(first);
         const FourPointLanes<Pair> wx = lanes<Pair>(xw.w), wt = lanes<Pair>(tw.w);
-        by_pairs(count, out, [&](int k) {
-            Pair v[4];
-            const double* g = start + k;
-            for (int r = 0; r < 4; ++r, g += row)
-                v[r] = four_point(wx, load(g), load(g + nc), load(g + 2 * nc), load(g + 3 * nc));
-            return four_point(wt, v[0], v[1], v[2], v[3]);
-        });
+        by_lanes<Pair>(count, out, [&](int k) { return both_windows_from<Pair>(wx, wt, start + k, nc, row); });
         return;
     }
-    double v[4][batch];
+    // the row values of a column lie batch apart
+    double v[4 * batch];
     for (int done = 0; done < count; done += batch) {
         const int n = std::min(batch, count - done);
         row_values(t, values, xw, tw.jq, first + done, n, v);
         double* o = out + done;
         if (tw.branch == TWindow::Branch::interior) {
-            if (n == 1) o[0] = four_point(tw.w, v[0][0], v[1][0], v[2][0], v[3][0]);
+            if (n == 1) o[0] = four_point_from<double>(tw.w, v, batch);
             else
-                by_pairs(n, o, [&, wt = lanes<Pair>(tw.w)](int k) {
-                    return four_point(wt, load(v[0] + k), load(v[1] + k), load(v[2] + k), load(v[3] + k));
+                by_lanes<Pair>(n, o, [&, wt = lanes<Pair>(tw.w)](int k) {
+                    return four_point_from<Pair>(wt, v + k, batch);
                 });
         } else if (n == 1) {
-            o[0] = cubic(tw.edge, {v[0][0], v[1][0], v[2][0], v[3][0]});
+            o[0] = cubic_from<double>(tw.edge, v, batch);
         } else if (n >= 4 && wide_vectors()) {
-            edge_columns_avx2(v, n, tw.edge, o);
+            edge_columns_avx2(v, batch, n, tw.edge, o);
         } else {
-            by_pairs(n, o, [&](int k) {
-                const Pair y[4] = {load(v[0] + k), load(v[1] + k), load(v[2] + k), load(v[3] + k)};
-                return core::neville_value(tw.edge, y);
-            });
+            by_lanes<Pair>(n, o, [&](int k) { return cubic_from<Pair>(tw.edge, v + k, batch); });
         }
     }
 }
@@ -458,19 +400,11 @@ void Engine::evaluate_loudly(const Table& t, int member, const Request& request,
         lo = std::min(lo, column[i]);
         hi = std::max(hi, column[i]);
     }
+    // the columns of the codes in range lie within the request's, one batch
     double value[batch];
-    const int count = hi - lo + 1;
-    const bool together = xw != nullptr && count <= batch;
-    if (together) column_values(t, member, *xw, *tw, lo, count, value);
-    for (std::size_t i = 0; i < n; ++i) {
-        double v = 0.0;
-        if (column[i] >= 0) {
-            if (together) v = value[column[i] - lo];
-            else column_values(t, member, *xw, *tw, column[i], 1, &v);
-            v = x * clipped(v);
-        }
-        put(request, i, v, f);
-    }
+    if (xw != nullptr) column_values(t, member, *xw, *tw, lo, hi - lo + 1, value);
+    for (std::size_t i = 0; i < n; ++i)
+        put(request, i, column[i] >= 0 ? x * clipped(value[column[i] - lo]) : 0.0, f);
 }
 
 }  // namespace kelvor::cteq

@@ -88,6 +88,7 @@ inline bool at_x_one(double x, double Q) { return x == 1 && Q == Q; }
 inline double clipped(double v) { return v > 0.0 || v != v ? v : 0.0; }
 
 constexpr std::size_t max_codes = 16;  // codes of one request
+constexpr int batch = 16;              // columns interpolated side by side
 
 // The parton codes of one density request, in order, with the column each
 // reads (code if code < own_below, else -code), their bounds, and the places
@@ -123,6 +124,9 @@ constexpr Request request(const int (&codes)[N], const int (&flavours)[N][2], in
         r.min_column = r.column[i] < r.min_column ? r.column[i] : r.min_column;
         r.max_column = r.column[i] > r.max_column ? r.column[i] : r.max_column;
     }
+    // the columns of a request are interpolated together, in one batch (a
+    // request of more is no constant: it does not compile)
+    if (r.max_column - r.min_column >= batch) throw "the columns of a request span more than one batch";
     return r;
 }
 
@@ -135,8 +139,6 @@ struct Flavour {
 
 class Engine {
 public:
-    static constexpr int batch = 16;              // columns interpolated side by side
-
     explicit Engine(Flavour flavour) : flavour_(flavour) {}
 
     // The checks of the density routine that stop: x outside 0..1, Q below Lambda.

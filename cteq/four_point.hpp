@@ -7,11 +7,14 @@
 //   g1 = c1 f2 - c2 f3, g4 = c4 f3 - c3 f2,
 //   value = (c5 (f1 - g1) + c6 (f4 - g4) + f2 y3 - f3 y2) / d23.
 // It reproduces f2 at s2, f3 at s3 and any quadratic, but in general not f1
-// or f4. What depends on the nodes alone is kept per cell of a table.
+// or f4. What depends on the nodes alone is kept per cell of a table; the
+// value itself, for a double and for columns side by side, is
+// four_point_lanes.hpp's.
 #pragma once
 
 #include <cstddef>
 
+#include "cteq/four_point_lanes.hpp"
 #include "cteq/four_point_types.hpp"
 
 namespace kelvor::cteq {
@@ -53,31 +56,6 @@ inline FourPoint four_point_at(const FourPointNodes& n, double s) {
 
 inline FourPoint four_point_constants(const double* nodes, double s) {
     return four_point_at(four_point_nodes(nodes), s);
-}
-
-// The same constants in each lane of a vector type V.
-template <class V>
-struct FourPointLanes {
-    V d23, y2, y3, c1, c2, c3, c4, c5, c6;
-};
-template <class V>
-inline FourPointLanes<V> lanes(const FourPoint& w) {
-    auto all = [](double v) {
-        V lanes;
-        for (std::size_t i = 0; i < sizeof(V) / sizeof(double); ++i) lanes[i] = v;
-        return lanes;
-    };
-    return {all(w.d23), all(w.y2), all(w.y3), all(w.c1), all(w.c2),
-            all(w.c3),  all(w.c4), all(w.c5), all(w.c6)};
-}
-
-// The value; T is a double or a vector of doubles (each lane computed as a
-// double would be), W the constants as FourPoint or FourPointLanes<T>.
-template <class W, class T>
-inline T four_point(const W& w, T f1, T f2, T f3, T f4) {
-    const T g1 = w.c1 * f2 - w.c2 * f3;  // the line through nodes 2 and 3, at s1
-    const T g4 = w.c4 * f3 - w.c3 * f2;  // the same line at s4
-    return (w.c5 * (f1 - g1) + w.c6 * (f4 - g4) + f2 * w.y3 - f3 * w.y2) / w.d23;
 }
 
 }  // namespace kelvor::cteq

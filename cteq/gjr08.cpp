@@ -176,6 +176,22 @@ const GjrSet& set_for(const char* routine, std::int32_t iset, std::int32_t imem)
     return *s;
 }
 
+// Stops for a record whose statement left values out: it ended at a '/', or
+// gave a null value; named by the statement's line.
+[[noreturn, gnu::cold]] void record_not_full(const kelvor::frame::Reader& in, int member, int j, int k,
+                                             const double* record, std::size_t nc) {
+    std::size_t given = 0;
+    while (given < nc && !std::isnan(record[given])) ++given;
+    const bool ended = std::all_of(record + given, record + nc, [](double v) { return std::isnan(v); });
+    const std::string which = "the record of member " + std::to_string(member) + ", x node " +
+                              std::to_string(j + 1) + ", Q^2 node " + std::to_string(k + 1);
+    fatal("gjrread: " + in.path() + ":" + std::to_string(in.line() - 1) + ": " +
+          (ended ? which + " ends after " + std::to_string(given) + " of its " + std::to_string(nc) +
+                       " values (a '/' before the table is full)"
+                 : "value " + std::to_string(given + 1) + " of " + which +
+                       " is left empty (a null value)"));
+}
+
 // Reads the section into a new set; the set's name in the header picks the
 // variant.
 std::shared_ptr<const kelvor::core::SetData> gjr08_open(const kelvor::core::SetSource& source) {
@@ -208,8 +224,13 @@ std::shared_ptr<const kelvor::core::SetData> gjr08_open(const kelvor::core::SetS
         for (int j = 0; j < nx; ++j)
             for (int k = 0; k < nq; ++k) {
                 double* record = block + (static_cast<std::size_t>(k) * nx + static_cast<std::size_t>(j)) * nc;
+                // NaN until read: the reader never gives one, so one left
+                // after the statement is a value it did not give
+                std::fill(record, record + nc, not_a_number);
                 for (std::size_t c = 0; c < nc; ++c) items[c] = frame::item(record[c]);
                 in.free(std::span<const frame::FreeItem>(items, nc));
+                if (std::any_of(record, record + nc, [](double v) { return std::isnan(v); }))
+                    record_not_full(in, m, j, k, record, nc);
                 if (marked && q2_nodes[k] < lowest_defined_q2) std::fill(record, record + nc, not_a_number);
             }
     }

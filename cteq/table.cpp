@@ -1,5 +1,6 @@
 #include "cteq/table.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -146,7 +147,37 @@ void finish_nodes(std::string_view routine, const std::string& path, Table& t) {
     }
 }
 
-void read_members(frame::Reader& in, Table& t) {
+namespace {
+
+// Stands in the places of a member's block not yet read: the reader never
+// gives a NaN, so one left after the statement marks a value the statement
+// did not reach (it ended at a '/') or left empty (a null value).
+constexpr double unread = std::numeric_limits<double>::quiet_NaN();
+
+// Stops for a member statement that left places of the block unread, naming
+// the statement's last line (from first_line on): the first such place in the
+// file's order, and whether the statement ended there.
+[[noreturn, gnu::cold]] void member_not_full(std::string_view routine, const frame::Reader& in,
+                                             int first_line, int member, const double* block,
+                                             const frame::PageArray<std::size_t>& place) {
+    const std::size_t n = place.size();
+    std::size_t first = 0;
+    while (first < n && !std::isnan(block[place[first]])) ++first;
+    bool ended = true;
+    for (std::size_t p = first; p < n; ++p) ended = ended && std::isnan(block[place[p]]);
+    const int last_line = in.line() - 1;
+    const std::string where = in.path() + ":" + std::to_string(last_line);
+    refuse(routine, where,
+           ended ? "the values of member " + std::to_string(member) + " end after " + std::to_string(first) +
+                       " of " + std::to_string(n) + " (a '/' before the table is full)"
+                 : "value " + std::to_string(first + 1) + " of the " + std::to_string(n) + " of member " +
+                       std::to_string(member) + " is left empty (a null value in its statement, lines " +
+                       std::to_string(first_line) + ".." + std::to_string(last_line) + ")");
+}
+
+}  // namespace
+
+void read_members(frame::Reader& in, Table& t, std::string_view routine) {
     const std::size_t n = t.points();
     const std::size_t nx = static_cast<std::size_t>(t.nxtop) + 1;
     const std::size_t nt = static_cast<std::size_t>(t.nttop) + 1;
@@ -163,9 +194,14 @@ void read_members(frame::Reader& in, Table& t) {
                 place[ix + nx * (it + nt * c)] = (it * nx + ix) * nc + c;
     for (int m = 0; m <= t.nmem; ++m) {
         text_lines(in, 2);
-        double* block = t.values.grow(n);  // zeros: a statement ended by a slash leaves 0
+        double* block = t.values.grow(n);
+        std::fill(block, block + n, unread);
         for (std::size_t p = 0; p < n; ++p) items[p] = frame::item(block[place[p]]);
+        const int first_line = in.line();
         in.free(items.span());
+        bool unread_left = false;
+        for (std::size_t i = 0; i < n; ++i) unread_left |= std::isnan(block[i]);
+        if (unread_left) member_not_full(routine, in, first_line, m, block, place);
     }
 }
 

@@ -118,7 +118,9 @@ std::shared_ptr<Table> read_head(frame::Reader& in, std::string_view routine, in
 
 // The member blocks 0..nmem: two text lines, then one free-format statement of
 // npts reals in the file's order (x node fastest, then t node, then column).
-void read_members(frame::Reader& in, Table& t);
+// A statement that gives fewer than npts values (ended by a '/', or with null
+// values) is refused, naming the routine, file and line.
+void read_members(frame::Reader& in, Table& t, std::string_view routine);
 
 // The slot's entries of ctqpar2, xqrange, masstbl and qcdtable, its nmem and
 // ndef in NAME, and its charm, bottom and top masses in masses_ZEP.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <random>
 
 #include "cteq/engine.hpp"
@@ -219,6 +220,60 @@ TEST(CteqEvolve, AtXOneANaNScaleGivesNaNAsAtAnyOtherX) {
         EXPECT_TRUE(std::isnan(c.pdf(&imem, &code, &x, &Q)));
         Q = 10.0;  // at a scale, 0
         EXPECT_EQ(c.pdf(&imem, &code, &x, &Q), 0.0);
+    }
+}
+
+// Tables of fewer flavours leave fewer columns to a request (codes beyond
+// nflmax give 0): 3 to 10 columns side by side, so that every count of pairs
+// and fours, with and without a last odd column, meets every branch.
+TEST(CteqEvolve, EveryCountOfColumnsGivesThePlainInterpolation) {
+    testing::TempDir dir;
+    struct Case {
+        const char* key;
+        int nflmax, columns, own_below;
+    };
+    const Case cases[] = {
+        {"cteq6", 1, 3, 3},   {"cteq6", 2, 5, 3},   {"cteq6", 3, 6, 3},   {"cteq6", 4, 7, 3},
+        {"cteq65c", 1, 3, 5}, {"cteq65c", 2, 5, 5}, {"cteq65c", 3, 7, 5}, {"cteq65c", 4, 9, 5},
+        {"cteq65c", 5, 10, 5},
+    };
+    // codes of the density array's flavours -5..5 (cteq6evolve and cteq65cevolve)
+    const std::map<std::string, std::vector<int>> codes = {
+        {"cteq6", {5, 4, 3, -1, -2, 0, 2, 1, 3, 4, 5}}, {"cteq65c", {-5, -4, -3, -1, -2, 0, 2, 1, 3, 4, 5}}};
+    std::mt19937_64 rng(23);
+    std::uniform_real_distribution<double> lx(std::log(1e-7), std::log(0.9999)), lq(std::log(0.5), std::log(4e5));
+    testing::CapturedOutput quiet;  // codes beyond nflmax, x and Q beyond the table warn
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " with nflmax " + std::to_string(c.nflmax));
+        Options options = {{"nflmax", std::to_string(c.nflmax)}};
+        if (c.key == std::string("cteq65c")) options.push_back({"asymmetry", "0.1"});
+        const std::string path = write_model_set(dir, "few.set", c.key, 0, options);
+        const ParsedTable table = parse_cteq_file(path, c.key);
+        testing::load_set(1, path);
+        int lowest = 99, highest = -99;
+        for (int code : codes.at(c.key))
+            if (std::abs(code) <= c.nflmax) {
+                const int k = code < c.own_below ? code : -code;
+                lowest = std::min(lowest, k);
+                highest = std::max(highest, k);
+            }
+        ASSERT_EQ(highest - lowest + 1, c.columns);
+        for (int n = 0; n < 300; ++n) {
+            const double x = std::exp(lx(rng)), Q = std::exp(lq(rng));
+            for (bool wide : {true, false}) {
+                const bool before = cteq::use_wide_vectors(wide);
+                const Densities f = evolve(1, x, Q);
+                cteq::use_wide_vectors(before);
+                for (int flavour = -5; flavour <= 5; ++flavour) {
+                    const int code = codes.at(c.key)[static_cast<std::size_t>(flavour + 5)];
+                    const double expected = std::abs(code) > c.nflmax
+                                                ? 0.0
+                                                : x * std::max(0.0, plain_value(table, 0, code, x, Q, c.own_below));
+                    ASSERT_EQ(at(f, flavour), expected) << "flavour " << flavour << " at x = " << x << ", Q = " << Q
+                                                        << (wide ? "" : ", two columns at a time");
+                }
+            }
+        }
     }
 }
 

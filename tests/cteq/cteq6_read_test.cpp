@@ -1,5 +1,6 @@
 // cteq6read: what it records for the slot, the member limit, the limits of
-// the format, and reading failures anywhere in the section.
+// the format, and reading failures anywhere in the section (those of the
+// member blocks for the CTEQ6.5/6.6 and GJR08 reads too).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include "frame/stop.hpp"
 #include "kelvor/cteq.h"
 #include "kelvor/kelvor.h"
+#include "kelvor/set.h"
 #include "tests/cteq/cteq_sets.hpp"
 
 namespace kelvor::cteqtest {
@@ -184,22 +186,78 @@ TEST(Cteq6Read, RefusesTablesBeyondTheLimitsOfTheFormat) {
     KELVOR_EXPECT_STOP(testing::load_set(1, path), "nxtop = 97 is outside 3\\.\\.96");
 }
 
-TEST(Cteq6Read, AMemberBlockEndedByASlashLeavesZerosBehindIt) {
+// A member block (CTEQ) or record (GJR08) whose statement gives fewer values
+// than its table holds: ended by a '/', or with a null value. Never a table
+// with places left unread.
+TEST(CteqRead, AStatementThatLeavesItsTableShortIsRefusedNamingFileAndLine) {
     testing::TempDir dir;
-    HandTable full = minimal_table(1);
-    full.value = [](int, int, int, int) { return 5.0; };
-    testing::load_set(1, write_hand_table(dir, "full.cteq6", full));
-    testing::select_member(1, 1);
-    ASSERT_NEAR(at(evolve(1, 0.1, 10.0), 0), 0.5, 1e-12);  // on a node
-
-    std::vector<std::string> lines = testing::split_lines(hand_table_text(full));
-    const int member1 = line_of(lines, "member 1");
-    lines[static_cast<std::size_t>(member1 + 1)] = " 5 /";  // one value, then the statement ends
-    testing::load_set(1, dir.write("slash.cteq6", joined(lines)));
-    testing::select_member(1, 1);
-    EXPECT_EQ(at(evolve(1, 0.1, 10.0), 0), 0.0);
-    testing::select_member(1, 0);
-    EXPECT_NEAR(at(evolve(1, 0.1, 10.0), 0), 0.5, 1e-12);
+    HandTable cteq6 = minimal_table(1);  // 48 values a member, eight a line
+    HandTable cteq65c = minimal_table(1);
+    cteq65c.key = "cteq65c";              // 80 values a member
+    const std::vector<std::string> gjr08 =
+        testing::lines_of(write_model_set(dir, "model.gjr08", "gjr08", 0, {}, "GJR08VFnlo"));
+    const std::vector<std::string> gjr08_light =
+        testing::lines_of(write_model_set(dir, "light.gjr08", "gjr08", 0, {}, "GJR08FFnloE"));
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        int line;             // the one changed, from 1
+        std::string text;     // what it becomes
+        std::string message;  // FILE:LINE the file and the line changed; empty: the set loads
+        int named;            // the line the message names, if not the one changed
+    };
+    auto cteq = [](const HandTable& t, int member, int value_line) {
+        const std::vector<std::string> lines = testing::split_lines(hand_table_text(t));
+        return std::pair{lines, line_of(lines, "member " + std::to_string(member)) + 2 + value_line};
+    };
+    auto gjr = [](const std::vector<std::string>& lines, int record) {
+        return std::pair{lines, testing::section_start(lines) + 1 + record};
+    };
+    std::vector<Case> cases;
+    auto add = [&](const char* what, std::pair<std::vector<std::string>, int> at, std::string text,
+                   std::string message, int named = 0) {
+        cases.push_back({what, std::move(at.first), at.second, std::move(text), std::move(message),
+                         named > 0 ? named : at.second});
+    };
+    add("a '/' in the last member", cteq(cteq6, 1, 0), " 5 /",
+        "cteq6read: FILE:LINE: the values of member 1 end after 1 of 48 (a '/' before the table is full)");
+    add("a '/' in a member before the last", cteq(cteq6, 0, 2), " /",
+        "cteq6read: FILE:LINE: the values of member 0 end after 16 of 48 (a '/' before the table is full)");
+    // the statement goes on to the member's last line, whose last value is left over
+    const int last_of_member1 = cteq(cteq6, 1, 5).second;
+    add("a null value", cteq(cteq6, 1, 1), " 1,,3 4 5 6 7 8",
+        "cteq6read: FILE:LINE: value 10 of the 48 of member 1 is left empty (a null value in its statement, "
+        "lines " + std::to_string(last_of_member1 - 5) + ".." + std::to_string(last_of_member1) + ")",
+        last_of_member1);
+    add("a '/' after the last value", cteq(cteq6, 1, 5), " 1 2 3 4 5 6 7 8 /", "");
+    add("a '/' before the first value of a CTEQ6.5 member", cteq(cteq65c, 0, 0), "/",
+        "cteq65cread: FILE:LINE: the values of member 0 end after 0 of 80 (a '/' before the table is full)");
+    add("a '/' in a GJR08 record", gjr(gjr08, 99 * 3 + 4), " 0.5 0.25 /",
+        "gjrread: FILE:LINE: the record of member 0, x node 4, Q^2 node 5 ends after 2 of its 9 values "
+        "(a '/' before the table is full)");
+    add("a null value in a GJR08 record", gjr(gjr08_light, 7), " 0.5,,1 2 3 4 5",
+        "gjrread: FILE:LINE: value 2 of the record of member 0, x node 1, Q^2 node 8 is left empty (a null value)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> lines = c.lines;
+        ASSERT_GT(c.line, 0);
+        lines[static_cast<std::size_t>(c.line - 1)] = c.text;
+        const std::string path = dir.write("cut.set", joined(lines));
+        if (c.message.empty()) {
+            testing::load_set(1, path);
+            continue;
+        }
+        std::string message = c.message;
+        message.replace(message.find("FILE:LINE"), 9, path + ":" + std::to_string(c.named));
+        {
+            testing::StopsThrow throws;
+            testing::CapturedOutput out;
+            EXPECT_THROW(testing::load_set(1, path), frame::Stopped);
+            EXPECT_EQ(out.text(), " " + message + "\n");
+        }
+        EXPECT_EQ(kelvor_open(path.c_str()), nullptr);
+        EXPECT_NE(std::string(kelvor_error()).find(message), std::string::npos) << kelvor_error();
+    }
 }
 
 }  // namespace
