@@ -31,7 +31,11 @@ std::shared_ptr<Table> read_head(frame::Reader& in, std::string_view routine, in
 
     in.free_items(t.nmem, t.ndef);
     if (t.nmem > nhess) {
+        // the family's own line, then where
+        frame::begin_stop_message();
         frame::message().text("fatal error:  nmem=").integer(t.nmem).text(" > nhess=").integer(nhess).emit();
+        frame::write_diagnostic(std::string(routine) + ": " + path + ": nmem = " +
+                                std::to_string(t.nmem) + " is more members than the table holds");
         frame::stop();
     }
     check_members(routine, path, t.nmem);

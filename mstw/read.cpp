@@ -125,7 +125,14 @@ std::shared_ptr<const core::SetData> open_set(const core::SetSource& source) {
     frame::Reader& in = source.reader;
     std::int32_t nmem = 0, ndef = 0;
     in.free_items(nmem, ndef);
-    if (nmem < 0) stop_with("Error in MSTWread: invalid number of members, nmem = ", nmem);
+    if (nmem < 0) {
+        // the family's own line, then where
+        frame::begin_stop_message();
+        frame::message().text("Error in MSTWread: invalid number of members, nmem = ").integer(nmem).emit();
+        frame::write_diagnostic("mstwread: " + in.path() + ": nmem = " + std::to_string(nmem) +
+                                " is no member count");
+        frame::stop();
+    }
 
     // The grid grows with each member read, never ahead of what the file
     // holds.

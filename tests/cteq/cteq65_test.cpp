@@ -168,9 +168,11 @@ TEST(Cteq65Read, HoldsFiftyTwoErrorMembersAndRefusesMore) {
     t.nmem = 53;
     testing::StopsThrow throws;
     testing::CapturedOutput out;
-    EXPECT_THROW(testing::load_set(1, write_hand_table(dir, "53.set", t)), frame::Stopped);
+    const std::string more = write_hand_table(dir, "53.set", t);
+    EXPECT_THROW(testing::load_set(1, more), frame::Stopped);
     EXPECT_EQ(out.text(), " fatal error:  nmem= " + frame::free_integer(53) + "  > nhess= " +
-                              frame::free_integer(52) + "\n");
+                              frame::free_integer(52) + "\n kelvor: cteq65read: " + more +
+                              ": nmem = 53 is more members than the table holds\n");
 }
 
 TEST(Cteq65Read, RefusesTablesBeyondTheLimitsOfTheFormat) {

@@ -84,10 +84,11 @@ TEST(Cteq6Read, HoldsFortyErrorMembersAndRefusesMore) {
 
     testing::StopsThrow throws;
     testing::CapturedOutput out;
-    EXPECT_THROW(testing::load_set(2, write_hand_table(dir, "more.cteq6", minimal_table(41))),
-                 frame::Stopped);
+    const std::string more = write_hand_table(dir, "more.cteq6", minimal_table(41));
+    EXPECT_THROW(testing::load_set(2, more), frame::Stopped);
     EXPECT_EQ(out.text(), " fatal error:  nmem= " + frame::free_integer(41) + "  > nhess= " +
-                              frame::free_integer(40) + "\n");
+                              frame::free_integer(40) + "\n kelvor: cteq6read: " + more +
+                              ": nmem = 41 is more members than the table holds\n");
 }
 
 TEST(Cteq6ReadDeathTest, ReadingFailuresNameTheFileLineAndItem) {
