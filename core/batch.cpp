@@ -1,7 +1,7 @@
 // Batch evaluation: many points of one slot in one call. The slot is looked up
-// and its backend found once; every point then goes to the backend's evolve
-// exactly as a single evolvepdfm call hands it over (copies of x and Q, the
-// photon zeroed first), so the results are those of the single calls.
+// and its set found once; the points then go to the family's batch path (or
+// its single evaluation, point by point) with the photon zeroed first, so the
+// results are those of the single calls.
 #include "kelvor/batch.h"
 
 #include <algorithm>

@@ -198,8 +198,7 @@ void Engine::out_of_range(const Table&, double x, double Q) const {
 
 bool Engine::code_in_range(const Table& t, int code) {
     if (code >= -t.nflmax && code <= t.nflmax) return true;
-    if (warn_) {
-        warn_ = false;
+    if (warn_.exchange(false, std::memory_order_relaxed)) {
         frame::message()
             .text(std::string("Warning: Iparton out of range in ") + flavour_.pdf_routine + ": ")
             .integer(code)

@@ -12,6 +12,7 @@
 // which lie side by side in the table.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -178,7 +179,7 @@ private:
     // Counted for the whole process, by every caller (not yet per caller).
     frame::WarningLimit x_print_{10};
     frame::WarningLimit q_print_{10};
-    bool warn_ = true;
+    std::atomic<bool> warn_{true};  // the out-of-range code warning, once per process
 };
 
 // The entry steps the CTEQ table backends share, over one backend's tables,

@@ -1,6 +1,7 @@
 // Starting contents of the core's five control blocks, given once per process.
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
 #include "kelvor/kelvor.h"
@@ -19,6 +20,9 @@ void blank(char (&text)[N]) {
 }  // namespace
 
 extern "C" void slot_init(void) {
+    // Two threads opening their first sets at once fill the blocks once.
+    static std::mutex filling;
+    const std::lock_guard<std::mutex> lock(filling);
     // Static storage starts as NULs, which do not match: the first call initialises.
     if (std::string_view(zepcontrol.marker, sizeof zepcontrol.marker) == init_marker) return;
 
