@@ -110,7 +110,8 @@ public:
     bool at_end() const { return pos_ >= end_; }
 
     // Next unread line without its line end, consumed (the header parser uses
-    // it). The text stays valid until the next call of next_line.
+    // it). The text stays valid until the reader's next call of next_line or
+    // its end.
     bool next_line(std::string_view& out);
 
     // Free-format statement. On a reading failure: the diagnostic, then a
