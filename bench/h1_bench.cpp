@@ -44,12 +44,14 @@ void BM_AlphasPdfm(benchmark::State& state) {
 }
 BENCHMARK(BM_AlphasPdfm);
 
-// Loads the 21-member set into slot 2 again and again; the first load into
-// slot 3 shows what a loaded set costs in resident memory.
+// Loads the set into slot 2 again and again. What a loaded set costs is
+// measured once (the benchmark runs this function more than once), in a child
+// process loading it into the empty slot 3: the peak resident memory of the
+// load and the resident memory after it.
 void BM_LoadH1Set21Members(benchmark::State& state) {
-    const long growth = kb::resident_growth_of_load(3, set_path());
+    static const kb::LoadMemory memory = kb::memory_of_load_in_child(3, set_path());
     kb::load_over(state, 2, set_path());
-    state.counters["resident_MB_per_set"] = static_cast<double>(growth) / 1e6;
+    kb::count_load_memory(state, memory);
 }
 BENCHMARK(BM_LoadH1Set21Members)->Unit(benchmark::kMillisecond);
 

@@ -1,15 +1,18 @@
 #include "bench/support.hpp"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
 
 #include "kelvor/kelvor.h"
+#include "kelvor/kelvor.hpp"
 
 namespace kelvor::bench {
 
@@ -20,6 +23,22 @@ long resident_bytes() {
         std::fclose(f);
     }
     return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+long status_bytes(const char* key) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return -1;
+    const std::size_t n = std::strlen(key);
+    long kb = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        if (std::strncmp(line, key, n) == 0 && line[n] == ':') {
+            if (std::sscanf(line + n + 1, "%ld", &kb) != 1) kb = -1;
+            break;
+        }
+    }
+    std::fclose(f);
+    return kb < 0 ? -1 : kb * 1024;
 }
 
 namespace {
@@ -87,6 +106,58 @@ long resident_growth_of_load(std::int32_t slot, const std::string& path) {
     const long before = resident_bytes();
     load(slot, path);
     return resident_bytes() - before;
+}
+
+LoadMemory memory_of_load_in_child(std::int32_t slot, const std::string& path) {
+    LoadMemory m;
+    int channel[2];
+    if (::pipe(channel) != 0) return m;
+    std::fflush(nullptr);  // nothing buffered is written twice
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+        return m;
+    }
+    if (child == 0) {
+        // The child ends with _exit: no exit handler of this process (the run's
+        // set directory) runs in it.
+        ::close(channel[0]);
+        LoadMemory out;
+        const long before = status_bytes("VmRSS"), code_before = status_bytes("RssFile");
+        // The peak from here on ("5" resets it to the resident memory now).
+        bool reset = false;
+        if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            reset = std::fputs("5", f) >= 0;
+            reset = std::fclose(f) == 0 && reset;
+        }
+        try {
+            KELVOR::initPDFSetByName(slot, path);
+        } catch (const KELVOR::Error&) {
+            ::_exit(1);
+        }
+        const long peak = status_bytes("VmHWM"), after = status_bytes("VmRSS");
+        // The code the load runs is faulted in anew in a child (its file
+        // pages are not copied at the fork): not a cost of the load.
+        const long code = status_bytes("RssFile") - code_before;
+        if (before >= 0 && after >= 0) out.resident_growth = after - before - code;
+        if (before >= 0 && peak >= 0 && reset) out.peak_growth = peak - before - code;
+        const bool written = ::write(channel[1], &out, sizeof out) == static_cast<ssize_t>(sizeof out);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(channel[1]);
+    LoadMemory got;
+    const bool read = ::read(channel[0], &got, sizeof got) == static_cast<ssize_t>(sizeof got);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (read && WIFEXITED(status) && WEXITSTATUS(status) == 0) m = got;
+    return m;
+}
+
+void count_load_memory(benchmark::State& state, const LoadMemory& memory) {
+    state.counters["load_peak_MB"] = static_cast<double>(memory.peak_growth) / 1e6;
+    state.counters["load_resident_MB"] = static_cast<double>(memory.resident_growth) / 1e6;
 }
 
 void load_over(benchmark::State& state, std::int32_t slot, const std::string& path) {

@@ -16,6 +16,8 @@ namespace kelvor::bench {
 
 // This process's resident memory, from /proc/self/statm (0 if unreadable).
 long resident_bytes();
+// A figure of /proc/self/status in bytes ("VmHWM", "VmRSS", "VmPeak"), or -1.
+long status_bytes(const char* key);
 
 // Writes a set of the family with kelvor-mkset's writer framework to `file`
 // in the run's set directory (made under the system's temporary directory at
@@ -37,6 +39,22 @@ void hold(std::int32_t slot, const std::string& path, std::int32_t member);
 
 // The resident memory one load of the set into the slot adds.
 long resident_growth_of_load(std::int32_t slot, const std::string& path);
+
+// What one load of the set into the slot costs in resident memory, measured
+// in a child process that does the load (this process's slots, peak and
+// files stay as they were): the peak resident memory during the load and the
+// resident memory after it, each beyond the child's resident memory before
+// the load (which holds whatever this process had loaded, the slot's
+// previous set included: a reload's peak is the new set's tables and what the
+// load needs beside them). -1 each where the load failed or the system does
+// not say.
+struct LoadMemory {
+    long peak_growth = -1;
+    long resident_growth = -1;
+};
+LoadMemory memory_of_load_in_child(std::int32_t slot, const std::string& path);
+// The two as the counters "load_peak_MB" and "load_resident_MB".
+void count_load_memory(benchmark::State& state, const LoadMemory& memory);
 // Loads the set into the slot once per iteration: time, MB/s, and the file's
 // size as the counter "file_MB".
 void load_over(benchmark::State& state, std::int32_t slot, const std::string& path);

@@ -1,5 +1,11 @@
 // The set-file record reader: free-format and fixed-layout read statements.
 //
+// The content is read through a window of a few MB (Reader::default_window)
+// that moves on past the lines statements have read: a statement reads one
+// whole line at a time, and a line that goes on past the window's end is moved
+// to its start and completed there, so every rule below sees whole lines
+// wherever the window's edge falls.
+//
 // Both modes work on the bytes of the content with std::from_chars. Each has a
 // fast path for the plain numbers that make up nearly all of a set file (a
 // value that from_chars takes whole and that needs no rule of its own); every
@@ -26,12 +32,13 @@
 // of the field, as Fortran does (our rules leave it open).
 #include "frame/reader.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -408,19 +415,9 @@ struct Line {
     const char* next;  // start of the next line, or the end of the content
 };
 
-inline Line line_at(const char* p, const char* stop) {
-    Line l;
-    l.begin = p;
-    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
-    if (nl != nullptr) {
-        l.end = nl;
-        l.next = nl + 1;
-    } else {
-        l.end = stop;
-        l.next = stop;
-    }
-    if (l.end > p && l.end[-1] == '\r') --l.end;
-    return l;
+inline Line line_of(const char* begin, const char* end, const char* next) {
+    if (end > begin && end[-1] == '\r') --end;
+    return Line{begin, end, next};
 }
 
 // The items of a fixed-layout statement of one kind (double or float).
@@ -471,6 +468,103 @@ Reader* current_channel = nullptr;
 }  // namespace
 
 struct ReaderAccess {
+    // The window: statements hold pointers into it only while they read the
+    // line those point into, and the window moves on only past lines already
+    // read, so it never needs to hold more than one line.
+    static char* data(Reader& r) { return r.window_.data(); }
+    static const char* window_end(Reader& r) { return r.window_.data() + r.end_; }
+
+    [[noreturn]] static void read_failed(const Reader& r, int err) {
+        write_diagnostic("cannot read set file " + r.path_ + ": " + std::strerror(err));
+        stop();
+    }
+
+    // Takes bytes from the source after the window's content, until the
+    // window is full or the source has no more.
+    static void fill(Reader& r) {
+        char* base = r.window_.data();
+        const std::size_t capacity = r.window_.size();
+        while (r.end_ < capacity && !r.source_done_) {
+            if (r.file_.fd < 0) {
+                const std::size_t k = std::min(capacity - r.end_, r.text_.size() - r.text_taken_);
+                if (k != 0) std::memcpy(base + r.end_, r.text_.data() + r.text_taken_, k);
+                r.end_ += k;
+                r.text_taken_ += k;
+                if (r.text_taken_ == r.text_.size()) {
+                    r.source_done_ = true;
+                    std::string().swap(r.text_);  // all of it is in the window
+                }
+                continue;
+            }
+            const ssize_t k = ::read(r.file_.fd, base + r.end_, capacity - r.end_);
+            if (k > 0) {
+                r.end_ += static_cast<std::size_t>(k);
+            } else if (k == 0) {
+                r.source_done_ = true;
+                r.file_.close();
+            } else if (errno != EINTR) {
+                read_failed(r, errno);
+            }
+        }
+    }
+
+    // The content is consumed up to `next`, the start of line `line`; a
+    // window consumed to its end takes the next bytes of the source.
+    static void consume(Reader& r, const char* next, int line) {
+        r.pos_ = static_cast<std::size_t>(next - r.window_.data());
+        r.line_ = line;
+        if (r.pos_ == r.end_ && !r.source_done_) {
+            r.pos_ = r.end_ = 0;
+            fill(r);
+        }
+    }
+
+    // The line that starts at p (inside the window's content), whole.
+    static Line line_at(Reader& r, const char* p) {
+        const char* stop = window_end(r);
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
+        if (nl != nullptr) return line_of(p, nl, nl + 1);
+        if (r.source_done_) return line_of(p, stop, stop);
+        return line_across(r, p);
+    }
+
+    // A line that goes on past the window: it moves to the window's start
+    // (what came before it has been read), and the rest of it is read after
+    // it; the window widens for a line longer than it.
+    [[gnu::noinline]] static Line line_across(Reader& r, const char* p) {
+        char* base = r.window_.data();
+        const std::size_t at = static_cast<std::size_t>(p - base);
+        const std::size_t keep = r.end_ - at;
+        std::memmove(base, p, keep);
+        r.pos_ = r.pos_ > at ? r.pos_ - at : 0;
+        r.end_ = keep;
+        for (;;) {
+            if (r.end_ == r.window_.size()) r.window_.resize(2 * r.window_.size());
+            const std::size_t searched = r.end_;  // no line end before this
+            fill(r);
+            base = r.window_.data();
+            const char* stop = base + r.end_;
+            const char* nl = static_cast<const char*>(
+                std::memchr(base + searched, '\n', r.end_ - searched));
+            if (nl != nullptr) return line_of(base, nl, nl + 1);
+            if (r.source_done_) return line_of(base, stop, stop);
+        }
+    }
+
+    // The line after ln into ln; false at the end of the content.
+    static bool following(Reader& r, Line& ln) {
+        if (ln.next != window_end(r)) {
+            ln = line_at(r, ln.next);
+            return true;
+        }
+        if (r.source_done_) return false;
+        r.pos_ = r.end_ = 0;
+        fill(r);
+        if (r.end_ == 0) return false;
+        ln = line_at(r, data(r));
+        return true;
+    }
+
     // Records a failure; the reader resumes at `resume` as line `next_line`.
     static bool failed(Reader& r, ReadFailure* f, int line, std::string expected,
                        std::string_view found, bool eof, const char* resume, int next_line) {
@@ -480,33 +574,27 @@ struct ReaderAccess {
             f->found = eof ? std::string() : shown(found);
             f->end_of_file = eof;
         }
-        r.pos_ = static_cast<std::size_t>(resume - r.content_.data());
-        r.line_ = next_line;
+        consume(r, resume, next_line);
         return false;
     }
 
     static bool skip(Reader& r, ReadFailure* f) {
-        const char* base = r.content_.data();
-        const char* stop = base + r.content_.size();
-        if (r.pos_ >= r.content_.size())
-            return failed(r, f, r.line_, "a line (a statement of no items)", {}, true, stop, r.line_);
-        const Line ln = line_at(base + r.pos_, stop);
-        r.pos_ = static_cast<std::size_t>(ln.next - base);
-        ++r.line_;
+        if (r.at_end())
+            return failed(r, f, r.line_, "a line (a statement of no items)", {}, true, window_end(r), r.line_);
+        const Line ln = line_at(r, data(r) + r.pos_);
+        consume(r, ln.next, r.line_ + 1);
         return true;
     }
 
     static bool free(Reader& r, std::span<const FreeItem> items, ReadFailure* f) {
         if (items.empty()) return skip(r, f);
-        const char* base = r.content_.data();
-        const char* stop = base + r.content_.size();
         const std::size_t n = items.size();
         auto expect = [&](std::size_t i) {
             return std::string(free_kind_name(items[i].kind)) + " for " + of_items(i, n);
         };
-        if (r.pos_ >= r.content_.size()) return failed(r, f, r.line_, expect(0), {}, true, stop, r.line_);
+        if (r.at_end()) return failed(r, f, r.line_, expect(0), {}, true, window_end(r), r.line_);
 
-        Line ln = line_at(base + r.pos_, stop);
+        Line ln = line_at(r, data(r) + r.pos_);
         int line = r.line_;
         const char* p = ln.begin;
         bool after_comma = true;  // a comma at the start is a null value
@@ -519,8 +607,8 @@ struct ReaderAccess {
             for (;;) {
                 while (p < ln.end && is_blank(*p)) ++p;
                 if (p == ln.end) {
-                    if (ln.next == stop) return failed(r, f, line, expect(i), {}, true, stop, line + 1);
-                    ln = line_at(ln.next, stop);
+                    if (!following(r, ln))
+                        return failed(r, f, line, expect(i), {}, true, window_end(r), line + 1);
                     ++line;
                     p = ln.begin;
                     continue;
@@ -596,11 +684,10 @@ struct ReaderAccess {
                 quoted.clear();
                 for (;;) {
                     if (p == ln.end) {  // a text in quotes goes on over the line end
-                        if (ln.next == stop)
+                        if (!following(r, ln))
                             return failed(r, f, open_line,
                                           "the closing quote of the text for " + of_items(i, n), {},
-                                          true, stop, line + 1);
-                        ln = line_at(ln.next, stop);
+                                          true, window_end(r), line + 1);
                         ++line;
                         p = ln.begin;
                         continue;
@@ -661,8 +748,7 @@ struct ReaderAccess {
             }
         }
     done:
-        r.pos_ = static_cast<std::size_t>(ln.next - base);
-        r.line_ = line + 1;
+        consume(r, ln.next, line + 1);
         return true;
     }
 
@@ -670,32 +756,27 @@ struct ReaderAccess {
     static bool fixed(Reader& r, const Layout& layout, std::size_t n, const Target& target,
                       ReadFailure* f) {
         if (n == 0) return skip(r, f);
-        const char* base = r.content_.data();
-        const char* stop = base + r.content_.size();
-        bool data = false;
+        const char* start = data(r) + r.pos_;
+        bool has_data = false;
         for (const Field& fd : layout.fields) {
             const bool bad = fd.width < 0 || (fd.width == 0 && fd.kind != Field::Kind::Character &&
                                               fd.kind != Field::Kind::Skip);
             if (bad) {
                 return failed(r, f, r.line_, "a layout of fields with a width", "width " + std::to_string(fd.width),
-                              false, base + r.pos_, r.line_);
+                              false, start, r.line_);
             }
-            data |= fd.kind != Field::Kind::Skip;
+            has_data |= fd.kind != Field::Kind::Skip;
         }
-        if (!data)
-            return failed(r, f, r.line_, "a layout with at least one data field", "", false, base + r.pos_,
-                          r.line_);
+        if (!has_data)
+            return failed(r, f, r.line_, "a layout with at least one data field", "", false, start, r.line_);
 
         std::size_t i = 0;
         int line = r.line_;
-        const char* p = base + r.pos_;
+        if (r.at_end())
+            return failed(r, f, line, std::string(target.kind(0)) + " for " + of_items(0, n), {}, true,
+                          window_end(r), line);
+        Line ln = line_at(r, start);
         for (;;) {
-            if (p >= stop) {
-                const int at = i == 0 ? line : line - 1;
-                return failed(r, f, at, std::string(target.kind(i)) + " for " + of_items(i, n), {}, true,
-                              stop, line);
-            }
-            const Line ln = line_at(p, stop);
             const std::size_t len = static_cast<std::size_t>(ln.end - ln.begin);
             std::size_t col = 0;
             for (const Field& fd : layout.fields) {
@@ -725,61 +806,58 @@ struct ReaderAccess {
                 col += w;
                 ++i;
             }
-            p = ln.next;
             ++line;
             if (i == n) {
-                r.pos_ = static_cast<std::size_t>(p - base);
-                r.line_ = line;
+                consume(r, ln.next, line);
                 return true;
             }
+            if (!following(r, ln))
+                return failed(r, f, line - 1, std::string(target.kind(i)) + " for " + of_items(i, n), {}, true,
+                              window_end(r), line);
         }
     }
 };
 
-Reader::Reader(std::string path, std::string content, int first_line)
-    : path_(std::move(path)), line_(first_line) {
-    content_.resize(content.size());
-    if (!content.empty()) std::memcpy(content_.data(), content.data(), content.size());
+void Reader::File::close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
 }
 
-Reader Reader::open_file(const std::string& path) {
-    std::FILE* fp = std::fopen(path.c_str(), "rb");
-    if (fp == nullptr) {
+Reader::Reader(std::string path, int first_line) : path_(std::move(path)), line_(first_line) {}
+
+Reader::Reader(std::string path, std::string content, int first_line, std::size_t window)
+    : Reader(std::move(path), first_line) {
+    text_ = std::move(content);
+    window_.resize(std::clamp<std::size_t>(text_.size(), 1, std::max<std::size_t>(window, 1)));
+    ReaderAccess::fill(*this);
+}
+
+Reader Reader::open_file(const std::string& path, std::size_t window) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         write_diagnostic("cannot open set file " + path + ": " + std::strerror(errno));
         stop();
     }
-    Reader reader(path, std::string{}, 1);
-    PageArray<char>& content = reader.content_;
-    // One read of the size the file has now, then on in steps for a file that
-    // grows or reports no size (a pipe).
+    Reader reader(path, 1);
+    reader.file_.fd = fd;
+    // A file smaller than the window takes a window of its size and one byte
+    // (the read that finds the file's end then goes with the first fill).
     struct stat info {};
-    std::size_t step = std::size_t{1} << 20;
-    if (::fstat(::fileno(fp), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        step = static_cast<std::size_t>(info.st_size) + 1;
-    for (;;) {
-        const std::size_t have = content.size();
-        content.resize(have + step);
-        const std::size_t k = std::fread(content.data() + have, 1, step, fp);
-        content.resize(have + k);
-        if (k == 0 || std::feof(fp)) break;
-        step = std::size_t{1} << 20;
-    }
-    const bool bad = std::ferror(fp) != 0;
-    const int err = errno;
-    std::fclose(fp);
-    if (bad) {
-        write_diagnostic("cannot read set file " + path + ": " + std::strerror(err));
-        stop();
-    }
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uint64_t>(info.st_size) < window)
+        window = static_cast<std::size_t>(info.st_size) + 1;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    reader.window_.resize(std::max<std::size_t>(window, 1));
+    ReaderAccess::fill(reader);
     return reader;
 }
 
 bool Reader::next_line(std::string_view& out) {
-    if (pos_ >= content_.size()) return false;
-    const Line ln = line_at(content_.data() + pos_, content_.data() + content_.size());
-    out = std::string_view(ln.begin, static_cast<std::size_t>(ln.end - ln.begin));
-    pos_ = static_cast<std::size_t>(ln.next - content_.data());
-    ++line_;
+    if (at_end()) return false;
+    const Line ln = ReaderAccess::line_at(*this, window_.data() + pos_);
+    last_line_.assign(ln.begin, static_cast<std::size_t>(ln.end - ln.begin));
+    ReaderAccess::consume(*this, ln.next, line_ + 1);
+    out = last_line_;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frame/page_array.hpp"
@@ -86,19 +87,31 @@ struct ReadFailure {
 
 class Reader {
 public:
-    // content: the bytes from the first line the reader will take; first_line:
-    // that line's number in the file (for messages).
-    Reader(std::string path, std::string content, int first_line = 1);
+    // The bytes of the content held at a time. Statements read lines inside
+    // this window, and it moves on past what they consumed, so reading a file
+    // costs this much memory whatever the file's size (a single line longer
+    // than the window widens it to that line).
+    static constexpr std::size_t default_window = std::size_t{4} << 20;
 
-    // Reads a whole file; a file that cannot be opened is a fatal stop that
-    // names it.
-    static Reader open_file(const std::string& path);
+    // content: the bytes from the first line the reader will take; first_line:
+    // that line's number in the file (for messages); window: as above (tests
+    // make it small to put lines and values across its edge).
+    Reader(std::string path, std::string content, int first_line = 1,
+           std::size_t window = default_window);
+
+    // Opens a file and reads its first window; a file that cannot be opened or
+    // read is a fatal stop that names it (so is a read that fails later).
+    static Reader open_file(const std::string& path, std::size_t window = default_window);
 
     const std::string& path() const { return path_; }
     int line() const { return line_; }  // number of the next unread line
-    bool at_end() const { return pos_ >= content_.size(); }
+    // The window is refilled as soon as a statement consumes all of it, so an
+    // empty window is the end of the content.
+    bool at_end() const { return pos_ >= end_; }
 
-    // Next unread line without its line end, consumed (the header parser uses it).
+    // Next unread line without its line end, consumed (the header parser uses
+    // it). The text stays valid until the reader's next call of next_line or
+    // its end.
     bool next_line(std::string_view& out);
 
     // Free-format statement. On a reading failure: the diagnostic, then a
@@ -134,13 +147,37 @@ public:
     [[noreturn]] void fail(const ReadFailure& failure) const;
 
 private:
-    friend struct ReaderAccess;  // the statement implementations (reader.cpp)
+    friend struct ReaderAccess;  // the statements and the window (reader.cpp)
+    Reader(std::string path, int first_line);
+
+    // An open file, closed with its reader (or once its last byte is read).
+    struct File {
+        int fd = -1;
+        File() = default;
+        File(File&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+        File& operator=(File&& other) noexcept {
+            std::swap(fd, other.fd);
+            return *this;
+        }
+        ~File() { close(); }
+        void close();
+    };
+
     std::string path_;
-    // The file's bytes in pages of their own: freed, they go back to the
-    // system (a heap buffer of a large file would stay with the allocator).
-    PageArray<char> content_;
+    // Where the bytes come from: the open file or, without one, the content
+    // given, of which text_taken_ bytes have gone into the window.
+    File file_;
+    std::string text_;
+    std::size_t text_taken_ = 0;
+    bool source_done_ = false;  // every byte of the source is in the window
+    // The window, in pages of its own (freed, they go back to the system; a
+    // heap buffer could stay with the allocator); its size is its capacity,
+    // of which end_ bytes hold content, the unread ones from pos_ on.
+    PageArray<char> window_;
+    std::size_t end_ = 0;
     std::size_t pos_ = 0;
     int line_ = 1;
+    std::string last_line_;  // what next_line gave
 };
 
 // One value by the free-format rules of a whole text (no separators, no

@@ -1126,9 +1126,10 @@ std::vector<Statement> corpus() {
 }
 
 // Runs our reader over the same statements and prints what the reference prints.
-std::string ours(const std::vector<Statement>& c, const std::string& data) {
+std::string ours(const std::vector<Statement>& c, const std::string& data,
+                 std::size_t window = Reader::default_window) {
     std::string out;
-    Reader r("corpus.dat", data);
+    Reader r("corpus.dat", data, 1, window);
     for (std::size_t s = 0; s < c.size(); ++s) {
         const Statement& st = c[s];
         ReadFailure f;
@@ -1259,6 +1260,140 @@ TEST(ReaderDifferential, MatchesGfortran) {
         }
     }
     EXPECT_GT(a.size(), 500u);
+}
+
+// ---------------------------------------------------------------------------
+// The window the content is read through: with the window's edge at every
+// place of a text, the statements read what they read with the whole text in
+// memory, failures and line numbers included.
+
+// Lines of every kind a statement takes: CRLF ends, a free statement over a
+// blank line and a null value, a quoted text over a line end, failures that
+// resume on the next line, a line wider than the small windows, a fixed layout
+// continued on the next line, and a last line without a line end.
+std::string window_text() {
+    std::string wide;
+    for (int k = 0; k < 40; ++k) wide += " " + std::to_string(k) + ".125D-3";
+    return "KELVOR-SET 1\r\n"
+           "  3 1 words after\n"
+           "1.5D-03\n\n  -2.25e+2, ,7\r\n"
+           "'a quoted text\ngoing on' 42\n"
+           "1 2 x 4\n" +
+           wide +
+           "\n"
+           "  0.1234E+01  0.5678E+00 -0.9999E-01\r\n  0.1111E+01\n"
+           "   12 name      1.5E+00\n"
+           "  0.12x4E+01\n"
+           "skipped line\n"
+           "5 6";
+}
+
+// What the statements over window_text() read: one entry a statement, with
+// the reader's line and end after it.
+std::vector<std::string> window_transcript(Reader& r) {
+    std::vector<std::string> out;
+    auto record = [&](bool ok, const ReadFailure& f, const std::string& values) {
+        std::string e = ok ? "ok" : "failed at " + std::to_string(f.line) + ": expected " + f.expected + ", found '" +
+                                        f.found + "'" + (f.end_of_file ? " (end of file)" : "");
+        e += " |" + values + " | line " + std::to_string(r.line()) + (r.at_end() ? " at end" : "");
+        out.push_back(std::move(e));
+    };
+    ReadFailure f;
+    std::string_view text;
+    bool ok = r.next_line(text);
+    record(ok, f, " [" + std::string(text) + "]");
+
+    std::int32_t i[4] = {-7, -7, -7, -7};
+    ok = r.try_free(std::vector<FreeItem>{item(i[0]), item(i[1])}, &f);
+    record(ok, f, " " + std::to_string(i[0]) + " " + std::to_string(i[1]));
+
+    double d[4] = {-7, -7, -7, -7};
+    ok = r.try_free(std::vector<FreeItem>{item(d[0]), item(d[1]), item(d[2]), item(d[3])}, &f);
+    record(ok, f, " " + hex64(d[0]) + " " + hex64(d[1]) + " " + hex64(d[2]) + " " + hex64(d[3]));
+
+    Chars c(24);
+    ok = r.try_free(std::vector<FreeItem>{item(c.text()), item(i[0])}, &f);
+    record(ok, f, " [" + c.s + "] " + std::to_string(i[0]));
+
+    ok = r.try_free(std::vector<FreeItem>{item(i[0]), item(i[1]), item(i[2]), item(i[3])}, &f);
+    record(ok, f, " " + std::to_string(i[0]) + " " + std::to_string(i[1]));
+
+    std::vector<double> wide(40, -7.0);
+    std::vector<FreeItem> wide_items;
+    for (double& v : wide) wide_items.push_back(item(v));
+    ok = r.try_free(wide_items, &f);
+    std::string values;
+    for (double v : wide) values += " " + hex64(v);
+    record(ok, f, values);
+
+    ok = r.try_fixed(Layout::scientific(3, 12, 4), std::span<double>(d), &f);
+    record(ok, f, " " + hex64(d[0]) + " " + hex64(d[1]) + " " + hex64(d[2]) + " " + hex64(d[3]));
+
+    Chars name(4);
+    float g = -7.0f;
+    const FixedItem mixed[] = {fixed_item(i[0]), fixed_item(name.text()), fixed_item(g)};
+    ok = r.try_fixed(Layout{{int_field(5), skip_field(1), text_field(4), real_field(13, 5)}}, mixed, &f);
+    record(ok, f, " " + std::to_string(i[0]) + " [" + name.s + "] " + hex32(g));
+
+    ok = r.try_fixed(Layout::scientific_one_digit(1, 12, 4), std::span<double>(d, 1), &f);
+    record(ok, f, "");
+
+    ok = r.try_free({}, &f);
+    record(ok, f, "");
+
+    i[0] = i[1] = i[2] = -7;
+    ok = r.try_free(std::vector<FreeItem>{item(i[0]), item(i[1]), item(i[2])}, &f);
+    record(ok, f, " " + std::to_string(i[0]) + " " + std::to_string(i[1]) + " " + std::to_string(i[2]));
+
+    ok = r.next_line(text);
+    record(ok, f, "");
+    return out;
+}
+
+TEST(ReaderWindow, EveryEdgeReadsAsTheWholeText) {
+    const std::string text = window_text();
+    Reader whole = R(text);
+    const std::vector<std::string> expected = window_transcript(whole);
+    // The statements meet what the text holds for them.
+    ASSERT_EQ(expected.size(), 12u);
+    EXPECT_EQ(expected[0], "ok | [KELVOR-SET 1] | line 2");
+    EXPECT_EQ(expected[3], "ok | [a quoted textgoing on   ] 42 | line 8");
+    EXPECT_EQ(expected[4], "failed at 8: expected an integer for item 3 of 4, found 'x' | 1 2 | line 9");
+    EXPECT_EQ(expected[8],
+              "failed at 13: expected a real in columns 1-12 for item 1 of 1, found '  0.12x4E+01' | | line 14");
+    EXPECT_EQ(expected[10], "failed at 15: expected an integer for item 3 of 3, found '' (end of file) | 5 6 -7 "
+                            "| line 16 at end");
+    EXPECT_EQ(expected[11], "failed at 15: expected an integer for item 3 of 3, found '' (end of file) | | line 16 "
+                            "at end");
+    for (std::size_t window = 1; window <= text.size() + 1; ++window) {
+        Reader r("set.dat", text, 1, window);
+        EXPECT_EQ(window_transcript(r), expected) << "window of " << window << " bytes";
+    }
+}
+
+TEST(ReaderWindow, FilesReadThroughSmallWindows) {
+    const std::string text = window_text();
+    Reader whole = R(text);
+    const std::vector<std::string> expected = window_transcript(whole);
+    kelvor::testing::TempDir dir;
+    const std::string path = dir.write("window.set", text);
+    // 1 and 12 divide the file's size: its end falls on a window's edge.
+    ASSERT_EQ(text.size() % 12, 0u) << text.size();
+    for (std::size_t window : {std::size_t{1}, std::size_t{12}, std::size_t{13}, std::size_t{100}, text.size(),
+                               text.size() + 1, Reader::default_window}) {
+        Reader r = Reader::open_file(path, window);
+        EXPECT_EQ(window_transcript(r), expected) << "window of " << window << " bytes";
+    }
+}
+
+TEST(ReaderWindow, CorpusReadsAsWithTheWholeText) {
+    const std::vector<Statement> c = corpus();
+    std::string data;
+    for (const Statement& st : c) data += st.data;
+    const std::string whole = ours(c, data);
+    EXPECT_NE(whole.find("NEXT [the line after the last statement]"), std::string::npos);
+    for (std::size_t window : {1, 5, 64, 1000, 4096})
+        EXPECT_EQ(ours(c, data, window), whole) << "window of " << window << " bytes";
 }
 
 }  // namespace
