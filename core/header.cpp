@@ -7,19 +7,13 @@
 
 #include "core/alphas.hpp"
 #include "core/fail.hpp"
+#include "core/text.hpp"
 
 namespace kelvor::core {
 
 namespace {
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
 
 struct HeaderLine {
     const std::string& file;
@@ -34,7 +28,7 @@ struct HeaderLine {
     std::vector<std::string_view> words() const {
         std::vector<std::string_view> out;
         std::string_view rest = value;
-        while (!(rest = trim(rest)).empty()) {
+        while (!(rest = trimmed(rest)).empty()) {
             std::size_t end = rest.find_first_of(" \t");
             out.push_back(rest.substr(0, end));
             rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
@@ -196,7 +190,7 @@ SetHeader read_header(frame::Reader& reader) {
         fail(file + ":" + std::to_string(line) + ": empty file, expected 'KELVOR-SET 1'");
     // Editors may begin a UTF-8 text with a byte-order mark.
     if (text.starts_with(byte_order_mark)) text.remove_prefix(byte_order_mark.size());
-    if (trim(text) != "KELVOR-SET 1")
+    if (trimmed(text) != "KELVOR-SET 1")
         fail(file + ":" + std::to_string(line) + ": not a set file (expected 'KELVOR-SET 1')");
 
     SetHeader out;
@@ -208,14 +202,14 @@ SetHeader read_header(frame::Reader& reader) {
         if (!reader.next_line(text))
             fail(file + ":" + std::to_string(line) +
                  ": the header ends without its 'section' line");
-        std::string_view s = trim(text);
+        std::string_view s = trimmed(text);
         if (s.empty() || s.front() == '#') continue;
         if (s == "section") break;
         std::size_t colon = s.find(':');
         if (colon == std::string_view::npos)
             fail(file + ":" + std::to_string(line) + ": expected 'key: value', found '" +
                  std::string(s) + "'");
-        HeaderLine h{file, line, trim(s.substr(0, colon)), trim(s.substr(colon + 1))};
+        HeaderLine h{file, line, trimmed(s.substr(0, colon)), trimmed(s.substr(colon + 1))};
         if (h.value.empty() && h.key != "description")
             h.problem("'" + std::string(h.key) + "' has no value");
         if (!repeatable(h.key)) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/fail.hpp"
+#include "core/text.hpp"
 #include "core/guard.hpp"
 #include "core/load.hpp"
 #include "core/paths.hpp"
@@ -56,12 +57,6 @@ enum Statistic : std::size_t {
 // next new file goes into.
 int selected = 0;
 int next_place = 1;
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
 
 std::string shortest(double v) {
     char buf[32];

@@ -9,15 +9,10 @@
 #include <string_view>
 
 #include "core/fail.hpp"
+#include "core/text.hpp"
 
 namespace kelvor::core {
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
 
 // Digits only (no sign), at most nine of them: a set number of 0..999999999.
 bool parse_number(std::string_view s, std::int64_t& out) {

@@ -20,12 +20,6 @@ public:
     Store* get(std::int32_t nset) const {
         return nset >= 1 && nset <= 3 ? held_[static_cast<std::size_t>(nset - 1)].get() : nullptr;
     }
-    // Makes a new, empty store the slot's and returns it.
-    Store& fresh(std::int32_t nset) {
-        auto& s = held_.at(static_cast<std::size_t>(nset - 1));
-        s = std::make_shared<Store>();
-        return *s;
-    }
     void put(std::int32_t nset, std::shared_ptr<Store> store) {
         held_.at(static_cast<std::size_t>(nset - 1)) = std::move(store);
     }
