@@ -75,11 +75,9 @@ inline double runtime_log(double v) {
 // replaced by ln emb2. Each axis has its bin table for locating.
 using Axes = mrst::LatticeAxes<nx, nq, nqc, nqb>;
 
-inline const Axes& axes() {
-    static const Axes a =
-        Axes::make(xx, qq, runtime_log, charm_offset, bottom_offset, runtime_log(emc2), runtime_log(emb2));
-    return a;
-}
+// made when the library loads (grid.cpp)
+extern const Axes grid_axes;
+inline const Axes& axes() { return grid_axes; }
 
 inline mrst::Axes main_axes() { return axes().lattices().main; }
 inline mrst::Axes charm_axes() { return axes().lattices().charm; }
@@ -160,7 +158,7 @@ std::shared_ptr<const core::SetData> open_section(const core::SetSource& source,
 
 // What a lattice gives above x = 1 and below its first Q^2 node.
 template <int N>
-void zeros_outside(double* out) {
+[[gnu::always_inline]] inline void zeros_outside(double* out) {
     for (int p = 0; p < N; ++p) out[p] = 0.0;
 }
 
@@ -170,7 +168,7 @@ using MainTable = mrst::CellTable<N, N + 2, 0>;
 
 // The main-lattice densities of member m at (ln x, ln Q^2).
 template <int N>
-void light_at(const Store<N>& store, int m, double lx, double lq, double* out) {
+[[gnu::always_inline]] inline void light_at(const Store<N>& store, int m, double lx, double lq, double* out) {
     mrst::evaluate(MainTable<N>{main_axes(), store.of(m)}, lx, lq, out, zeros_outside<N>);
 }
 
@@ -182,7 +180,7 @@ template <int N>
 [[gnu::always_inline]] inline void densities_at(const Store<N>& store, int m, double lx, double lq, double qsq,
                                                 double* v) {
     mrst::densities_at<N>(axes().lattices(), store.of(m), lx, lq, qsq > emc2, qsq > emb2, v,
-                          [&](const auto& table, int ix, int iq, double* out) {
+                          [&](const auto& table, int ix, int iq, double* out) __attribute__((always_inline)) {
                               constexpr int count = std::decay_t<decltype(table)>::count;
                               mrst::evaluate_at(table, lx, ix, lq, iq, out, zeros_outside<count>);
                           });
@@ -192,7 +190,7 @@ template <int N>
 // f(+-6) = 0, f(+-5) = bottom, f(+-4) = charm, f(+-3) = strange, ubar, dbar,
 // g, d = dv + dbar, u = uv + ubar.
 template <int N>
-void assemble(const double* v, double* f) {
+[[gnu::always_inline]] inline void assemble(const double* v, double* f) {
     const double chm = v[Store<N>::charm], bot = v[Store<N>::bottom];
     f[0] = 0.0;
     f[1] = bot;
@@ -223,12 +221,5 @@ template <int N, auto evaluate>
     assemble<N>(v, f);
 }
 
-// The evolve entry: the same for the current slot's member.
-template <int N, auto evaluate, class Stores>
-void evolve_entry(const Stores& stores, const char* routine, const char* family, double* x, double* Q, double* f,
-                  double (&v)[N + 2]) {
-    const mrst::Current<Store<N>> c = mrst::current<Store<N>>(stores, routine, family);
-    xfx_of<N, evaluate>(c.store, c.imem, *x, *Q, f, v);
-}
 
 }  // namespace kelvor::mrst::grid

@@ -100,18 +100,34 @@ template <class Table>
 // The nine densities of member m at (log10 x, log10 Q^2), charm at
 // Q^2 >= mc^2 and bottom at Q^2 >= mb^2 (0 below); beyond the cell of the
 // point each lattice is interpolated in its edge cell, or continued where
-// extrapolating. Built for AVX2 as well as the baseline, chosen when the
-// library loads: only the width of the vector operations differs, not their
-// results.
-KELVOR_CLONES("avx2", "default")
-void densities_at(const Store& store, int m, bool extrapolate, double lx, double lq, double qsq, double* v) {
+// extrapolating.
+[[gnu::always_inline]] inline void densities_at(const Store& store, int m, bool extrapolate, double lx, double lq,
+                                                double qsq, double* v) {
     mrst::densities_at<light>(axes_table.lattices(), store.of(m), lx, lq, qsq >= mc2, qsq >= mb2, v,
-                              [&](const auto& table, int ix, int iq, double* out) {
+                              [&](const auto& table, int ix, int iq, double* out) __attribute__((always_inline)) {
                                   value_at(table, extrapolate, lx, ix, lq, iq, out);
                               });
 }
 
-// x*f of member m at (x, Q) into f[0..12].
+[[gnu::cold, gnu::noinline]] void range_message(double x, double qsq) {
+    frame::message().text("Error in GetOnePDF: x,qsq = ").real(x).real(qsq).emit();
+}
+
+[[gnu::cold, gnu::noinline]] void extrapolation_message(double x, double Q) {
+    frame::message()
+        .text("Warning in GetOnePDF, extrapolating: f = ")
+        .integer(0)
+        .text(", x = ")
+        .real(x)
+        .text(", q = ")
+        .real(Q)
+        .emit();
+}
+
+// x*f of member m at (x, Q) into f[0..12]. Built for AVX2 as well as the
+// baseline, chosen when the library loads, with the whole evaluation inline:
+// only the width of the vector operations differs, not their results.
+KELVOR_CLONES("avx2", "default")
 void xfx(const Store& store, int m, double x, double Q, double* f) {
     double qsq = Q * Q;
     // away from the cells between the nodes of a threshold pair
@@ -123,18 +139,10 @@ void xfx(const Store& store, int m, double x, double Q, double* f) {
     if (std::isnan(x) || std::isnan(qsq)) {
         for (double& each : v) each = std::numeric_limits<double>::quiet_NaN();
     } else if (x <= 0 || x > 1 || qsq < 1) {
-        frame::message().text("Error in GetOnePDF: x,qsq = ").real(x).real(qsq).emit();
+        range_message(x, qsq);
     } else {
         const bool extrapolate = x < 1e-6 || qsq > 1e9;
-        if (extrapolate)
-            frame::message()
-                .text("Warning in GetOnePDF, extrapolating: f = ")
-                .integer(0)
-                .text(", x = ")
-                .real(x)
-                .text(", q = ")
-                .real(Q)
-                .emit();
+        if (extrapolate) extrapolation_message(x, Q);
         densities_at(store, m, extrapolate, lx, lq, qsq, v);
     }
 
