@@ -38,7 +38,7 @@ using frame::locate;
 using frame::make_cell_index;
 
 // A located cell kept inside the lattice (cells 1..n-1).
-inline int inside_cell(int cell, int n) { return cell < 1 ? 1 : cell > n - 1 ? n - 1 : cell; }
+[[gnu::always_inline]] inline int inside_cell(int cell, int n) { return cell < 1 ? 1 : cell > n - 1 ? n - 1 : cell; }
 
 // ---- Node derivatives ----------------------------------------------------
 
@@ -193,7 +193,7 @@ template <class Table>
 // The cell of q on a sub-axis whose nodes from the second on are those of
 // the main axis from offset + 1 on (sub[k] = main[k + offset] for k >= 1), from
 // its cell on the main axis: the cell locate() finds on the sub-axis.
-inline int sub_cell(int main_cell, int offset, const double* sub, double q) {
+[[gnu::always_inline]] inline int sub_cell(int main_cell, int offset, const double* sub, double q) {
     if (main_cell >= offset + 2) return main_cell - offset;
     return q >= sub[0] ? 1 : 0;  // below the sub-axis's second node
 }

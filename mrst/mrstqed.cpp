@@ -26,19 +26,26 @@ frame::SlotStores<const Store<light>> stores;
 
 // Every density of member m at (ln x, ln Q^2); below the first Q^2 node the
 // lattice gives zero.
-[[gnu::always_inline]] inline void evaluate_point(const Store<light>& store, int m, double lx, double lq, double qsq,
-                                                  double* v) {
-    densities_at(store, m, lx, lq, qsq, v);
+[[gnu::always_inline]] inline void evaluate_point(const Store<light>& store, int m, mrst::Located c, double lx,
+                                                  double lq, double qsq, double* v) {
+    densities_at(store, m, c, lx, lq, qsq, v);
 }
 
-// x*f of member m at (x, Q), and its photon. Built for AVX2 as well as the
-// baseline, chosen when the library loads, with the whole evaluation inline:
-// only the width of the vector operations differs, not their results.
+// x*f of member m at (x, Q) and its photon, and the same at n points
+// (f[13 i ..] and photon_out[i] at (x[i], Q[i])). Built for AVX2 as well as
+// the baseline, chosen when the library loads, with the whole evaluation
+// inline: only the width of the vector operations differs, not their results.
 KELVOR_CLONES("avx2", "default")
 void point_xfx(const Store<light>& store, int m, double x, double Q, double* f, double* photon_out) {
     double v[Store<light>::columns];
     xfx_of<light, evaluate_point>(store, m, x, Q, f, v);
     *photon_out = v[photon];
+}
+
+KELVOR_CLONES("avx2", "default")
+void points_xfx(const Store<light>& store, int m, std::size_t n, const double* x, const double* Q, double* f,
+                double* photon_out) {
+    points_of<light, evaluate_point>(store, m, n, x, Q, f, photon, photon_out);
 }
 
 std::shared_ptr<const core::SetData> open_set(const core::SetSource& source) {
@@ -53,6 +60,13 @@ void xfx(const core::SetData& set, std::int32_t member, double x, double Q, doub
     double unused = 0.0;
     point_xfx(mrst::checked<Store<light>>(set, member, "mrstqedevolve", "MRST QED"), member, x, Q, f,
               photon_out ? photon_out : &unused);
+}
+
+void xfx_points(const core::SetData& set, std::int32_t member, std::size_t n, const double* x, const double* Q,
+                double* f, double* photon_out) {
+    if (n != 0)
+        points_xfx(mrst::checked<Store<light>>(set, member, "mrstqedevolve", "MRST QED"), member, n, x, Q, f,
+                   photon_out);
 }
 
 }  // namespace
@@ -106,6 +120,7 @@ extern const Backend mrstqed_backend{.key = "mrstqed",
                                      .open = mrst::grid::open_set,
                                      .attach = mrst::grid::attach_set,
                                      .xfx = mrst::grid::xfx,
-                                     .alphas = mrst::set_alphas};
+                                     .alphas = mrst::set_alphas,
+                                     .xfx_points = mrst::grid::xfx_points};
 
 }  // namespace kelvor::core

@@ -50,12 +50,6 @@ struct Position {
     return v.cells[std::size_t(p.n - 1) * q_cells + std::size_t(p.m - 1)];
 }
 
-// Asks for the 24 cache lines of a cell ahead of their use.
-[[gnu::always_inline]] inline void prefetch(const Cell& cell) {
-    const char* bytes = reinterpret_cast<const char*>(&cell);
-    for (std::size_t at = 0; at < sizeof(Cell); at += cache_line) __builtin_prefetch(bytes + at);
-}
-
 // The bicubic value of the twelve combinations in the cell of an inside
 // position.
 [[gnu::always_inline]] inline void bicubic(const MemberView& v, Position p, double lx, double lq, double* out) {

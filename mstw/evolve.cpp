@@ -8,6 +8,7 @@
 
 #include "frame/clones.hpp"
 #include "frame/message.hpp"
+#include "frame/prefetch.hpp"
 #include "frame/stop.hpp"
 #include "kelvor/mstw.h"
 #include "mstw/evaluate.hpp"
@@ -155,12 +156,12 @@ void set_xfx_points(const core::SetData& data, std::int32_t member, std::size_t 
         }
         if (v.cells != nullptr)
             for (std::size_t k = 0; k < std::min(ahead, count); ++k)
-                if (inside(pt[k].p)) prefetch(cell_at(v, pt[k].p));
+                if (inside(pt[k].p)) frame::prefetch(cell_at(v, pt[k].p));
         for (std::size_t k = 0; k < count; ++k) {
             const Prepared& each = pt[k];
             if (v.cells == nullptr && each.evaluated) v.cells = set.member_cells(member);
             if (v.cells != nullptr && k + ahead < count && inside(pt[k + ahead].p))
-                prefetch(cell_at(v, pt[k + ahead].p));
+                frame::prefetch(cell_at(v, pt[k + ahead].p));
             if (refused(xs[k], Qs[k])) refuse(xs[k], each.qsq);
             double res[np];
             if (!each.evaluated)

@@ -19,6 +19,7 @@
 #include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/page_array.hpp"
+#include "frame/prefetch.hpp"
 #include "frame/adapters.hpp"
 #include "frame/slot_stores.hpp"
 #include "frame/reader.hpp"
@@ -226,10 +227,8 @@ void evaluate_points(const H1Set& set, int imem, std::size_t n, const double* x,
         }
         const auto fetch = [&](std::size_t k) {
             const float* low = low_corners(set, imem, cell_x[k], cell_q[k]);
-            __builtin_prefetch(low);
-            __builtin_prefetch(low + 2 * flavours - 1);
-            __builtin_prefetch(low + row_size);
-            __builtin_prefetch(low + row_size + 2 * flavours - 1);
+            kelvor::frame::prefetch_bytes(low, 2 * flavours * sizeof(float));
+            kelvor::frame::prefetch_bytes(low + row_size, 2 * flavours * sizeof(float));
         };
         for (std::size_t k = 0; k < std::min(ahead, count); ++k) fetch(k);
         for (std::size_t k = 0; k < count; ++k) {

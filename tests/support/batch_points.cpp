@@ -58,11 +58,16 @@ std::vector<XQ> mixed_points(std::size_t count, double xlo, double xhi, double q
 
 void expect_batch_as_single_calls(const std::string& path, std::int32_t member, const std::vector<XQ>& points,
                                   int slot) {
-    CapturedOutput quiet;
-    kelvor_set* set = kelvor_open(path.c_str());
+    kelvor_set* set = nullptr;
+    {
+        CapturedOutput quiet;
+        set = kelvor_open(path.c_str());
+    }
     ASSERT_NE(set, nullptr) << kelvor_error();
     std::vector<Single> single(points.size());
     std::size_t stops = 0;
+    std::string single_output, batch_output;
+    CapturedOutput singles;
     for (std::size_t i = 0; i < points.size(); ++i) {
         std::fill(std::begin(single[i].f), std::end(single[i].f), sentinel);
         single[i].status = kelvor_xfx(set, member, points[i].x, points[i].Q, single[i].f);
@@ -71,8 +76,11 @@ void expect_batch_as_single_calls(const std::string& path, std::int32_t member, 
             ++stops;
         }
     }
+    single_output = singles.text();
     // the batch from `first` on stops at the first point whose single call
-    // fails, every point before it written
+    // fails, every point before it written; the messages of both come in
+    // the same order
+    CapturedOutput batches;
     std::size_t first = 0, compared = 0;
     while (first < points.size()) {
         const std::size_t n = points.size() - first;
@@ -93,12 +101,15 @@ void expect_batch_as_single_calls(const std::string& path, std::int32_t member, 
         EXPECT_EQ(kelvor_error(), single[first + k].error) << where(points[first + k], first + k);
         first += k + 1;
     }
+    batch_output = batches.text();
+    EXPECT_EQ(batch_output, single_output) << "the messages differ";
     EXPECT_EQ(compared + stops, points.size());
     EXPECT_GT(compared, points.size() / 2) << "most points should be evaluated";
     kelvor_close(set);
 
     // the slot's batch with the photon, at the points where the single call
     // does not stop
+    CapturedOutput quiet;
     load_set(slot, path);
     select_member(slot, member);
     std::vector<double> x, Q, f_single, ph_single;
