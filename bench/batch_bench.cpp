@@ -126,6 +126,7 @@ void paired(benchmark::State& state, const std::string& family) {
     state.counters["single_ns"] = s;
     state.counters["batch_ns"] = b;
     state.counters["batch/single"] = b / s;
+    state.counters["single/batch"] = s / b;
 }
 
 // Single and batch of one family side by side.
@@ -135,6 +136,7 @@ void paired(benchmark::State& state, const std::string& family) {
     BENCHMARK_CAPTURE(paired, family, std::string(#family));
 
 KELVOR_BATCH_BENCH(mstw)
+KELVOR_BATCH_BENCH(h1)
 KELVOR_BATCH_BENCH(mrst2006)
 KELVOR_BATCH_BENCH(nnpdf20)
 KELVOR_BATCH_BENCH(cteq6)

@@ -149,7 +149,7 @@ template <int N, int... r>
 // The same product as weigh_all for any inputs: the zero-weight terms are left
 // out where every input is finite, and kept where one is not (0 * inf is NaN).
 template <int N>
-inline void weigh(const double (&in)[16][N], double (&c)[16][N]) {
+[[gnu::always_inline]] inline void weigh(const double (&in)[16][N], double (&c)[16][N]) {
     bool finite = true;
     for (int s = 0; s < 16; ++s)
         for (int p = 0; p < N; ++p) finite &= std::isfinite(in[s][p]);
@@ -176,6 +176,7 @@ template <int Total>
     Four uu;
     __builtin_memcpy(&uu, u, sizeof uu);
     Four sum = zero;
+#pragma GCC unroll 4
     for (int k = 3; k >= 0; --k) {
         Four c0, c1, c2, c3;
         __builtin_memcpy(&c0, &c[4 * k][p], sizeof c0);
@@ -203,6 +204,7 @@ template <int Count, int Total>
         for (int p = 0; p < Count; ++p) {
             const int q = first + p;
             double sum = 0.0;
+#pragma GCC unroll 4
             for (int k = 3; k >= 0; --k)
                 sum = t * sum + ((c[4 * k + 3][q] * u[p] + c[4 * k + 2][q]) * u[p] + c[4 * k + 1][q]) * u[p] + c[4 * k][q];
             out[p] = sum;

@@ -13,7 +13,7 @@ namespace kelvor::frame {
 // first node, n-1 on the last, the cell that starts on an inner node, 0 below
 // the table (and for NaN), n above it. The bisection takes the same number of
 // steps for every v.
-inline int locate(const double* t, int n, double v) {
+[[gnu::always_inline]] inline int locate(const double* t, int n, double v) {
     if (v == t[0]) return 1;
     if (v == t[n - 1]) return n - 1;
     int lo = 0, hi = n + 1;
@@ -47,7 +47,7 @@ inline CellIndex make_cell_index(const double* t, int n) {
 }
 
 // The cell locate() gives, from the bin of v.
-inline int locate(const double* t, int n, const CellIndex& index, double v) {
+[[gnu::always_inline]] inline int locate(const double* t, int n, const CellIndex& index, double v) {
     if (v == t[0]) return 1;
     if (v == t[n - 1]) return n - 1;
     if (!(v >= t[0])) return 0;  // below the table, or NaN

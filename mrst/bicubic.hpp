@@ -38,7 +38,7 @@ using frame::locate;
 using frame::make_cell_index;
 
 // A located cell kept inside the lattice (cells 1..n-1).
-inline int inside_cell(int cell, int n) { return cell < 1 ? 1 : cell > n - 1 ? n - 1 : cell; }
+[[gnu::always_inline]] inline int inside_cell(int cell, int n) { return cell < 1 ? 1 : cell > n - 1 ? n - 1 : cell; }
 
 // ---- Node derivatives ----------------------------------------------------
 
@@ -115,8 +115,12 @@ struct Axes {
     const CellIndex* x_index = nullptr;
     const CellIndex* q_index = nullptr;
 
-    int x_cell(double x) const { return x_index ? locate(xx, nx, *x_index, x) : locate(xx, nx, x); }
-    int q_cell(double q) const { return q_index ? locate(qq, nq, *q_index, q) : locate(qq, nq, q); }
+    [[gnu::always_inline]] int x_cell(double x) const {
+        return x_index ? locate(xx, nx, *x_index, x) : locate(xx, nx, x);
+    }
+    [[gnu::always_inline]] int q_cell(double q) const {
+        return q_index ? locate(qq, nq, *q_index, q) : locate(qq, nq, q);
+    }
 };
 
 // The literal table of one member: element (m, i, j, k, l) at
@@ -164,6 +168,9 @@ struct CellTable {
 
 // ---- Evaluation ----------------------------------------------------------
 
+// Every routine of the evaluation is inline, so that a backend's routine
+// built for several vector units carries the whole of it.
+
 // The bicubic value at (x, q) in cell (ix, iq) as located; a point outside
 // the lattice takes the polynomial of the nearest edge cell, so no point
 // reaches beyond the table; inside, this is the plain evaluation.
@@ -179,35 +186,35 @@ template <class Table>
 
 // The same, locating the point.
 template <class Table>
-inline void interpolate(const Table& g, double x, double q, double* out) {
+[[gnu::always_inline]] inline void interpolate(const Table& g, double x, double q, double* out) {
     interpolate_at(g, x, g.axes.x_cell(x), q, g.axes.q_cell(q), out);
 }
 
 // The cell of q on a sub-axis whose nodes from the second on are those of
 // the main axis from offset + 1 on (sub[k] = main[k + offset] for k >= 1), from
 // its cell on the main axis: the cell locate() finds on the sub-axis.
-inline int sub_cell(int main_cell, int offset, const double* sub, double q) {
+[[gnu::always_inline]] inline int sub_cell(int main_cell, int offset, const double* sub, double q) {
     if (main_cell >= offset + 2) return main_cell - offset;
     return q >= sub[0] ? 1 : 0;  // below the sub-axis's second node
 }
 
 // Continuation below the first x node from the values a at x1 and b at x2:
 // linear in log(value) where both are strictly positive, linear otherwise.
-inline double continue_below_x(double a, double b, double x1, double x2, double x) {
+[[gnu::always_inline]] inline double continue_below_x(double a, double b, double x1, double x2, double x) {
     if (a > 0 && b > 0) return std::exp(std::log(a) + (std::log(b) - std::log(a)) * (x - x1) / (x2 - x1));
     return a + (b - a) * (x - x1) / (x2 - x1);
 }
 
 // Continuation above the last Q^2 node qn from the values a there and b at
 // the node before it, qn1; the same rule.
-inline double continue_above_q(double a, double b, double qn, double qn1, double q) {
+[[gnu::always_inline]] inline double continue_above_q(double a, double b, double qn, double qn1, double q) {
     if (a > 0 && b > 0) return std::exp(std::log(a) + (std::log(a) - std::log(b)) * (q - qn) / (qn - qn1));
     return a + (a - b) * (q - qn) / (qn - qn1);
 }
 
 // Above the last Q^2 node at x.
 template <class Table>
-inline void above_q(const Table& g, double x, double q, double* out) {
+[[gnu::always_inline]] inline void above_q(const Table& g, double x, double q, double* out) {
     constexpr int N = Table::count;
     const Axes& a = g.axes;
     const double qn = a.qq[a.nq - 1], qn1 = a.qq[a.nq - 2];
@@ -259,7 +266,7 @@ template <class Table, class Outside>
 
 // The same, locating the point.
 template <class Table, class Outside>
-inline void evaluate(const Table& g, double x, double q, double* out, Outside&& outside) {
+[[gnu::always_inline]] inline void evaluate(const Table& g, double x, double q, double* out, Outside&& outside) {
     evaluate_at(g, x, g.axes.x_cell(x), q, g.axes.q_cell(q), out, outside);
 }
 

@@ -224,12 +224,17 @@ void select(const Stores& stores, std::int32_t* mem, const char* routine, const 
 
 // The set form's member: a slot's may have been set without a selection
 // (initevolvepdf), and one outside the set stops as evolve does.
+[[noreturn, gnu::cold, gnu::noinline]] inline void member_out_of_range(int m, int nmem, const char* routine,
+                                                                       const char* family) {
+    frame::fatal(std::string(routine) + ": member " + std::to_string(m) + " is outside 0.." + std::to_string(nmem) +
+                 " of the " + family + " set");
+}
+
 template <class Set>
-const Set& checked(const core::SetData& data, int m, const char* routine, const char* family) {
+[[gnu::always_inline]] inline const Set& checked(const core::SetData& data, int m, const char* routine,
+                                                 const char* family) {
     const auto& store = static_cast<const Set&>(data);
-    if (m < 0 || m > store.nmem)
-        frame::fatal(std::string(routine) + ": member " + std::to_string(m) + " is outside 0.." +
-                     std::to_string(store.nmem) + " of the " + family + " set");
+    if (m < 0 || m > store.nmem) member_out_of_range(m, store.nmem, routine, family);
     return store;
 }
 

@@ -4,6 +4,7 @@
 // read a member's lines, turn them into cells, evaluate the densities.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -20,6 +21,7 @@
 #include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/page_array.hpp"
+#include "frame/prefetch.hpp"
 #include "frame/reader.hpp"
 #include "frame/stop.hpp"
 #include "kelvor/kelvor.h"
@@ -75,11 +77,9 @@ inline double runtime_log(double v) {
 // replaced by ln emb2. Each axis has its bin table for locating.
 using Axes = mrst::LatticeAxes<nx, nq, nqc, nqb>;
 
-inline const Axes& axes() {
-    static const Axes a =
-        Axes::make(xx, qq, runtime_log, charm_offset, bottom_offset, runtime_log(emc2), runtime_log(emb2));
-    return a;
-}
+// made when the library loads (grid.cpp)
+extern const Axes grid_axes;
+inline const Axes& axes() { return grid_axes; }
 
 inline mrst::Axes main_axes() { return axes().lattices().main; }
 inline mrst::Axes charm_axes() { return axes().lattices().charm; }
@@ -161,7 +161,7 @@ std::shared_ptr<const core::SetData> open_section(const core::SetSource& source,
 
 // What a lattice gives above x = 1 and below its first Q^2 node.
 template <int N>
-void zeros_outside(double* out) {
+[[gnu::always_inline]] inline void zeros_outside(double* out) {
     for (int p = 0; p < N; ++p) out[p] = 0.0;
 }
 
@@ -171,29 +171,29 @@ using MainTable = mrst::CellTable<N, N + 2, 0>;
 
 // The main-lattice densities of member m at (ln x, ln Q^2).
 template <int N>
-void light_at(const Store<N>& store, int m, double lx, double lq, double* out) {
+[[gnu::always_inline]] inline void light_at(const Store<N>& store, int m, double lx, double lq, double* out) {
     mrst::evaluate(MainTable<N>{main_axes(), store.of(m)}, lx, lq, out, zeros_outside<N>);
 }
 
-// The N + 2 densities of member m at (ln x, ln Q^2), charm and bottom zero up
-// to their start values and strictly above them their sub-lattice's value;
-// beyond the cell of the point each lattice gives its continuation, and zero
-// above x = 1 or below its first Q^2 node.
+// The N + 2 densities of member m at (ln x, ln Q^2), located at c, charm and
+// bottom zero up to their start values and strictly above them their
+// sub-lattice's value; beyond the cell of the point each lattice gives its
+// continuation, and zero above x = 1 or below its first Q^2 node.
 template <int N>
-[[gnu::always_inline]] inline void densities_at(const Store<N>& store, int m, double lx, double lq, double qsq,
-                                                double* v) {
-    mrst::densities_at<N>(axes().lattices(), store.of(m), lx, lq, qsq > emc2, qsq > emb2, v,
-                          [&](const auto& table, int ix, int iq, double* out) {
-                              constexpr int count = std::decay_t<decltype(table)>::count;
-                              mrst::evaluate_at(table, lx, ix, lq, iq, out, zeros_outside<count>);
-                          });
+[[gnu::always_inline]] inline void densities_at(const Store<N>& store, int m, mrst::Located c, double lx, double lq,
+                                                double qsq, double* v) {
+    mrst::densities_located<N>(axes().lattices(), store.of(m), c, lx, lq, qsq > emc2, qsq > emb2, v,
+                               [&](const auto& table, int ix, int iq, double* out) __attribute__((always_inline)) {
+                                   constexpr int count = std::decay_t<decltype(table)>::count;
+                                   mrst::evaluate_at(table, lx, ix, lq, iq, out, zeros_outside<count>);
+                               });
 }
 
 // The density array from the densities (charm and bottom in their columns):
 // f(+-6) = 0, f(+-5) = bottom, f(+-4) = charm, f(+-3) = strange, ubar, dbar,
 // g, d = dv + dbar, u = uv + ubar.
 template <int N>
-void assemble(const double* v, double* f) {
+[[gnu::always_inline]] inline void assemble(const double* v, double* f) {
     const double chm = v[Store<N>::charm], bot = v[Store<N>::bottom];
     f[0] = 0.0;
     f[1] = bot;
@@ -210,8 +210,9 @@ void assemble(const double* v, double* f) {
     f[12] = 0.0;
 }
 
-// x*f of member m at (x, Q) into f by the backend's evaluate(store, m, ln x,
-// ln Q^2, Q^2, v) of the densities v (NaN for a NaN x or Q).
+// x*f of member m at (x, Q) into f by the backend's evaluate(store, m, c,
+// ln x, ln Q^2, Q^2, v) of the densities v at the point located at c (NaN for
+// a NaN x or Q).
 template <int N, auto evaluate>
 [[gnu::always_inline]] inline void xfx_of(const Store<N>& store, int m, double x, double Q, double* f,
                                           double (&v)[N + 2]) {
@@ -220,16 +221,57 @@ template <int N, auto evaluate>
     if (std::isnan(x) || std::isnan(qsq))
         for (double& each : v) each = std::numeric_limits<double>::quiet_NaN();
     else
-        evaluate(store, m, lx, lq, qsq, v);
+        evaluate(store, m, mrst::locate_point(axes().lattices(), lx, lq), lx, lq, qsq, v);
     assemble<N>(v, f);
 }
 
-// The evolve entry: the same for the current slot's member.
-template <int N, auto evaluate, class Stores>
-void evolve_entry(const Stores& stores, const char* routine, const char* family, double* x, double* Q, double* f,
-                  double (&v)[N + 2]) {
-    const mrst::Current<Store<N>> c = mrst::current<Store<N>>(stores, routine, family);
-    xfx_of<N, evaluate>(c.store, c.imem, *x, *Q, f, v);
+// The same at n points into f[13 i ..], and column `column` of the densities
+// into out[i] where out is given: per block, the logarithms of all its
+// points, then their cells, then the points in order, each fetching the cell
+// of the point `ahead` of it. Each point is bit for bit what xfx_of gives it.
+template <int N, auto evaluate>
+[[gnu::always_inline]] inline void points_of(const Store<N>& store, int m, std::size_t n, const double* x,
+                                             const double* Q, double* f, int column, double* out) {
+    constexpr std::size_t block = 64, ahead = 4;
+    struct Prepared {
+        double qsq, lx, lq;
+        mrst::Located c;
+        bool nan;
+    } pt[block];
+    const mrst::SubLattices a = axes().lattices();
+    const mrst::Cell<N + 2>* cells = nullptr;  // asked for at the first point evaluated, as xfx_of does
+    const auto fetch = [&](const Prepared& p) __attribute__((always_inline)) {
+        if (cells == nullptr || p.nan) return;
+        if (const auto* cell = mrst::main_cell(a, cells, p.c)) frame::prefetch(*cell);
+    };
+    for (std::size_t first = 0; first < n; first += block) {
+        const std::size_t count = std::min(block, n - first);
+        for (std::size_t k = 0; k < count; ++k) {
+            Prepared& p = pt[k];
+            p.qsq = Q[first + k] * Q[first + k];
+            p.lx = std::log(x[first + k]);
+        }
+        for (std::size_t k = 0; k < count; ++k) pt[k].lq = std::log(pt[k].qsq);
+        for (std::size_t k = 0; k < count; ++k) {
+            Prepared& p = pt[k];
+            p.nan = std::isnan(x[first + k]) || std::isnan(p.qsq);
+            p.c = p.nan ? mrst::Located{} : mrst::locate_point(a, p.lx, p.lq);
+        }
+        for (std::size_t k = 0; k < std::min(ahead, count); ++k) fetch(pt[k]);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Prepared& p = pt[k];
+            if (cells == nullptr && !p.nan) cells = store.of(m);
+            if (k + ahead < count) fetch(pt[k + ahead]);
+            double v[N + 2];
+            if (p.nan)
+                for (double& each : v) each = std::numeric_limits<double>::quiet_NaN();
+            else
+                evaluate(store, m, p.c, p.lx, p.lq, p.qsq, v);
+            const std::size_t i = first + k;
+            assemble<N>(v, f + 13 * i);
+            if (out != nullptr) out[i] = v[column];
+        }
+    }
 }
 
 }  // namespace kelvor::mrst::grid

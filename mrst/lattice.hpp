@@ -61,22 +61,42 @@ struct LatticeAxes {
     }
 };
 
-// The L + 2 densities of a member's cells at (x, q) (the lattices'
-// logarithms): the L main densities, then charm and bottom, each 0 where it
-// is not active. x is located once for the three lattices, q once on the main
-// one and on the sub-lattices from its main cell. Inside the lattice, one pass
-// over the cell evaluates every density, each with the u of its own lattice;
-// elsewhere value(table, ix, iq, out) evaluates each lattice's own table in
-// its located cell.
+// Where a point (x, q) (the lattices' logarithms) lies: its x cell, and its
+// Q^2 cell on the main lattice and on each sub-lattice (cells from 1, as
+// located; the sub-lattices' from the main one). x is located once for the
+// three lattices, q once on the main one.
+struct Located {
+    int ix, iq, iqc, iqb;
+};
+
+[[gnu::always_inline]] inline Located locate_point(const SubLattices& a, double x, double q) {
+    const int ix = a.main.x_cell(x), iq = a.main.q_cell(q);
+    return {ix, iq, sub_cell(iq, a.charm_offset, a.charm.qq, q), sub_cell(iq, a.bottom_offset, a.bottom.qq, q)};
+}
+
+// The main-lattice cell of a point located inside the main lattice, nullptr
+// elsewhere: the memory an evaluation there reads.
+template <int Columns>
+[[gnu::always_inline]] inline const Cell<Columns>* main_cell(const SubLattices& a, const Cell<Columns>* cells,
+                                                             Located c) {
+    const Axes& main = a.main;
+    if (c.ix < 1 || c.ix >= main.nx || c.iq < 1 || c.iq >= main.nq) return nullptr;
+    return &cells[std::size_t(c.ix - 1) * std::size_t(main.nq - 1) + std::size_t(c.iq - 1)];
+}
+
+// The L + 2 densities of a member's cells at (x, q), located at c: the L main
+// densities, then charm and bottom, each 0 where it is not active. Inside the
+// lattice, one pass over the cell evaluates every density, each with the u of
+// its own lattice; elsewhere value(table, ix, iq, out) evaluates each
+// lattice's own table in its located cell.
 template <int L, class Value>
-[[gnu::always_inline]] inline void densities_at(const SubLattices& a, const Cell<L + 2>* cells, double x, double q,
-                                                bool with_charm, bool with_bottom, double* v, Value&& value) {
+[[gnu::always_inline]] inline void densities_located(const SubLattices& a, const Cell<L + 2>* cells, Located c,
+                                                     double x, double q, bool with_charm, bool with_bottom, double* v,
+                                                     Value&& value) {
     constexpr int charm = L, bottom = L + 1, columns = L + 2;
     const Axes& main = a.main;
     const int q_cells = main.nq - 1;
-    const int ix = main.x_cell(x), iq = main.q_cell(q);
-    const int iqc = sub_cell(iq, a.charm_offset, a.charm.qq, q);
-    const int iqb = sub_cell(iq, a.bottom_offset, a.bottom.qq, q);
+    const int ix = c.ix, iq = c.iq, iqc = c.iqc, iqb = c.iqb;
     if (ix >= 1 && ix < main.nx && iq >= 1 && iq < main.nq && (!with_charm || iqc == iq - a.charm_offset) &&
         (!with_bottom || iqb == iq - a.bottom_offset)) {
         const double t = (x - main.xx[ix - 1]) / (main.xx[ix] - main.xx[ix - 1]);

@@ -31,7 +31,7 @@ constexpr double lq_above_lowest = 0.2330938821673778;
 
 // Below Q^2 = 1.25: from p0 at 1.25 and p1 at 1.2625, anom = (p1 - p0)/p0/0.01
 // (1 where |p0| < 1e-4), and p0 r^(anom r + 1 - r) with r = Q^2/1.25.
-void below_lowest(const Store<light>& store, int m, double lx, double qsq, double* v) {
+[[gnu::always_inline]] inline void below_lowest(const Store<light>& store, int m, double lx, double qsq, double* v) {
     double p1[light], p0[light];
     light_at(store, m, lx, lq_above_lowest, p1);
     light_at(store, m, lx, axes().qql[0], p0);
@@ -43,17 +43,30 @@ void below_lowest(const Store<light>& store, int m, double lx, double qsq, doubl
 }
 
 // Every density of member m at (ln x, ln Q^2); below Q^2 = 1.25 charm and
-// bottom are zero (they start above 2.045). Built for AVX2 as well as the
-// baseline, chosen when the library loads: only the width of the vector
-// operations differs, not their results.
-KELVOR_CLONES("avx2", "default")
-void evaluate_point(const Store<light>& store, int m, double lx, double lq, double qsq, double* v) {
+// bottom are zero (they start above 2.045).
+[[gnu::always_inline]] inline void evaluate_point(const Store<light>& store, int m, mrst::Located c, double lx,
+                                                  double lq, double qsq, double* v) {
     if (qsq < q2_lowest) {
         below_lowest(store, m, lx, qsq, v);
         v[Store<light>::charm] = v[Store<light>::bottom] = 0.0;
     } else {
-        densities_at(store, m, lx, lq, qsq, v);
+        densities_at(store, m, c, lx, lq, qsq, v);
     }
+}
+
+// x*f of member m at (x, Q), and at n points (f[13 i ..] at (x[i], Q[i])).
+// Built for AVX2 as well as the baseline, chosen when the library loads, with
+// the whole evaluation inline: only the width of the vector operations
+// differs, not their results.
+KELVOR_CLONES("avx2", "default")
+void point_xfx(const Store<light>& store, int m, double x, double Q, double* f) {
+    double v[Store<light>::columns];
+    xfx_of<light, evaluate_point>(store, m, x, Q, f, v);
+}
+
+KELVOR_CLONES("avx2", "default")
+void points_xfx(const Store<light>& store, int m, std::size_t n, const double* x, const double* Q, double* f) {
+    points_of<light, evaluate_point>(store, m, n, x, Q, f, 0, nullptr);
 }
 
 std::shared_ptr<const core::SetData> open_set(const core::SetSource& source) {
@@ -65,8 +78,12 @@ void attach_set(std::int32_t nset, std::shared_ptr<const core::SetData> set) {
 }
 
 void xfx(const core::SetData& set, std::int32_t member, double x, double Q, double* f, double*) {
-    double v[Store<light>::columns];
-    xfx_of<light, evaluate_point>(mrst::checked<Store<light>>(set, member, "mrstevolve", "MRST"), member, x, Q, f, v);
+    point_xfx(mrst::checked<Store<light>>(set, member, "mrstevolve", "MRST"), member, x, Q, f);
+}
+
+void xfx_points(const core::SetData& set, std::int32_t member, std::size_t n, const double* x, const double* Q,
+                double* f, double*) {
+    if (n != 0) points_xfx(mrst::checked<Store<light>>(set, member, "mrstevolve", "MRST"), member, n, x, Q, f);
 }
 
 }  // namespace
@@ -91,8 +108,8 @@ void mrstpdf(int32_t* mem) { kelvor::mrst::select(kelvor::mrst::grid::stores, me
 
 void mrstevolve(double* x, double* Q, double* f) {
     using namespace kelvor::mrst::grid;
-    double v[Store<light>::columns];
-    evolve_entry<light, evaluate_point>(stores, "mrstevolve", "MRST", x, Q, f, v);
+    const auto c = kelvor::mrst::current<Store<light>>(stores, "mrstevolve", "MRST");
+    point_xfx(c.store, c.imem, *x, *Q, f);
 }
 
 }  // extern "C"
@@ -110,6 +127,7 @@ extern const Backend mrst_backend{.key = "mrst",
                                   .open = mrst::grid::open_set,
                                   .attach = mrst::grid::attach_set,
                                   .xfx = mrst::grid::xfx,
-                                  .alphas = mrst::set_alphas};
+                                  .alphas = mrst::set_alphas,
+                                  .xfx_points = mrst::grid::xfx_points};
 
 }  // namespace kelvor::core

@@ -5,6 +5,7 @@
 #include "frame/clones.hpp"
 #include "mrst/mrst2006.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -18,6 +19,7 @@
 #include "frame/adapters.hpp"
 #include "frame/fatal.hpp"
 #include "frame/message.hpp"
+#include "frame/prefetch.hpp"
 #include "frame/reader.hpp"
 #include "frame/slot_stores.hpp"
 #include "frame/stop.hpp"
@@ -98,45 +100,67 @@ template <class Table>
         mrst::interpolate_at(table, lx, ix, lq, iq, out);
 }
 
-// The nine densities of member m at (log10 x, log10 Q^2), charm at
-// Q^2 >= mc^2 and bottom at Q^2 >= mb^2 (0 below); beyond the cell of the
-// point each lattice is interpolated in its edge cell, or continued where
-// extrapolating. Built for AVX2 as well as the baseline, chosen when the
-// library loads: only the width of the vector operations differs, not their
-// results.
-KELVOR_CLONES("avx2", "default")
-void densities_at(const Store& store, int m, bool extrapolate, double lx, double lq, double qsq, double* v) {
-    mrst::densities_at<light>(axes_table.lattices(), store.of(m), lx, lq, qsq >= mc2, qsq >= mb2, v,
-                              [&](const auto& table, int ix, int iq, double* out) {
-                                  value_at(table, extrapolate, lx, ix, lq, iq, out);
-                              });
+// The nine densities of member m at (log10 x, log10 Q^2), located at c,
+// charm at Q^2 >= mc^2 and bottom at Q^2 >= mb^2 (0 below); beyond the cell
+// of the point each lattice is interpolated in its edge cell, or continued
+// where extrapolating.
+[[gnu::always_inline]] inline void densities_at(const Store& store, int m, mrst::Located c, bool extrapolate,
+                                                double lx, double lq, double qsq, double* v) {
+    mrst::densities_located<light>(axes_table.lattices(), store.of(m), c, lx, lq, qsq >= mc2, qsq >= mb2, v,
+                                   [&](const auto& table, int ix, int iq, double* out) __attribute__((always_inline)) {
+                                       value_at(table, extrapolate, lx, ix, lq, iq, out);
+                                   });
 }
 
-// x*f of member m at (x, Q) into f[0..12].
-void xfx(const Store& store, int m, double x, double Q, double* f) {
+[[gnu::cold, gnu::noinline]] void range_message(double x, double qsq) {
+    frame::message().text("Error in GetOnePDF: x,qsq = ").real(x).real(qsq).emit();
+}
+
+[[gnu::cold, gnu::noinline]] void extrapolation_message(double x, double Q) {
+    frame::message()
+        .text("Warning in GetOnePDF, extrapolating: f = ")
+        .integer(0)
+        .text(", x = ")
+        .real(x)
+        .text(", q = ")
+        .real(Q)
+        .emit();
+}
+
+// A point as the lattice takes it: Q^2 away from the cells between the nodes
+// of a threshold pair, and the logarithms.
+struct Scaled {
+    double qsq, lx, lq;
+};
+
+[[gnu::always_inline]] inline Scaled scaled(double x, double Q) {
     double qsq = Q * Q;
-    // away from the cells between the nodes of a threshold pair
     if (mc2_below < qsq && qsq < mc2) qsq = mc2_below;
     if (mb2_below < qsq && qsq < mb2) qsq = mb2_below;
-    const double lx = std::log10(x), lq = std::log10(qsq);
+    return {qsq, std::log10(x), std::log10(qsq)};
+}
 
+// Whether a point is evaluated on the lattice: NaN gives NaN and a point
+// outside x in (0, 1], Q^2 >= 1 a message and zeros.
+[[gnu::always_inline]] inline bool on_lattice(double x, double qsq) {
+    return !std::isnan(x) && !std::isnan(qsq) && !(x <= 0 || x > 1 || qsq < 1);
+}
+
+// x*f of member m at (x, Q) into f[0..12] from the point scaled; locate()
+// gives its cell where it is evaluated.
+template <class Locate>
+[[gnu::always_inline]] inline void xfx_scaled(const Store& store, int m, double x, double Q, const Scaled& p,
+                                              Locate&& locate, double* f) {
+    const double qsq = p.qsq;
     double v[columns] = {};
     if (std::isnan(x) || std::isnan(qsq)) {
         for (double& each : v) each = std::numeric_limits<double>::quiet_NaN();
     } else if (x <= 0 || x > 1 || qsq < 1) {
-        frame::message().text("Error in GetOnePDF: x,qsq = ").real(x).real(qsq).emit();
+        range_message(x, qsq);
     } else {
         const bool extrapolate = x < 1e-6 || qsq > 1e9;
-        if (extrapolate)
-            frame::message()
-                .text("Warning in GetOnePDF, extrapolating: f = ")
-                .integer(0)
-                .text(", x = ")
-                .real(x)
-                .text(", q = ")
-                .real(Q)
-                .emit();
-        densities_at(store, m, extrapolate, lx, lq, qsq, v);
+        if (extrapolate) extrapolation_message(x, Q);
+        densities_at(store, m, locate(), extrapolate, p.lx, p.lq, qsq, v);
     }
 
     f[0] = 0.0;                   // tbar
@@ -154,10 +178,58 @@ void xfx(const Store& store, int m, double x, double Q, double* f) {
     f[12] = 0.0;                  // t
 }
 
+// x*f of member m at (x, Q) into f[0..12], and the same at n points
+// (f[13 i ..] at (x[i], Q[i])): per block, the logarithms of all its points,
+// then their cells, then the points in order, each fetching the cell of the
+// point `ahead` of it, each bit for bit as the single call. Built for AVX2 as
+// well as the baseline, chosen when the library loads, with the whole
+// evaluation inline: only the width of the vector operations differs, not
+// their results.
+KELVOR_CLONES("avx2", "default")
+void xfx(const Store& store, int m, double x, double Q, double* f) {
+    const Scaled p = scaled(x, Q);
+    xfx_scaled(
+        store, m, x, Q, p,
+        [&]() __attribute__((always_inline)) { return mrst::locate_point(axes_table.lattices(), p.lx, p.lq); }, f);
+}
+
+KELVOR_CLONES("avx2", "default")
+void xfx_points(const Store& store, int m, std::size_t n, const double* x, const double* Q, double* f) {
+    constexpr std::size_t block = 64, ahead = 4;
+    Scaled pt[block];
+    mrst::Located at[block];
+    const mrst::SubLattices a = axes_table.lattices();
+    const mrst::Cell<columns>* cells = nullptr;  // asked for at the first point evaluated, as xfx does
+    const auto fetch = [&](std::size_t k, double xk) __attribute__((always_inline)) {
+        if (cells == nullptr || !on_lattice(xk, pt[k].qsq)) return;
+        if (const auto* cell = mrst::main_cell(a, cells, at[k])) frame::prefetch(*cell);
+    };
+    for (std::size_t first = 0; first < n; first += block) {
+        const std::size_t count = std::min(block, n - first);
+        const double* xs = x + first;
+        const double* Qs = Q + first;
+        for (std::size_t k = 0; k < count; ++k) pt[k] = scaled(xs[k], Qs[k]);
+        for (std::size_t k = 0; k < count; ++k)
+            at[k] = on_lattice(xs[k], pt[k].qsq) ? mrst::locate_point(a, pt[k].lx, pt[k].lq) : mrst::Located{};
+        for (std::size_t k = 0; k < std::min(ahead, count); ++k) fetch(k, xs[k]);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (cells == nullptr && on_lattice(xs[k], pt[k].qsq)) cells = store.of(m);
+            if (k + ahead < count) fetch(k + ahead, xs[k + ahead]);
+            xfx_scaled(store, m, xs[k], Qs[k], pt[k], [&]() __attribute__((always_inline)) { return at[k]; },
+                       f + 13 * (first + k));
+        }
+    }
+}
+
 // A slot's member may have been set without a selection (initevolvepdf): one
 // outside the set stops as evolve does.
 void set_xfx(const core::SetData& set, std::int32_t member, double x, double Q, double* f, double*) {
     xfx(mrst::checked<Store>(set, member, "mrst2006evolve", "MRST2006"), member, x, Q, f);
+}
+
+void set_xfx_points(const core::SetData& set, std::int32_t member, std::size_t n, const double* x, const double* Q,
+                    double* f, double*) {
+    if (n != 0) xfx_points(mrst::checked<Store>(set, member, "mrst2006evolve", "MRST2006"), member, n, x, Q, f);
 }
 
 void check_routine(const char* routine, int m, int np_, int nx_, int nq_) {
@@ -259,6 +331,7 @@ extern const Backend mrst2006_backend{.key = "mrst2006",
                                       .open = mrst2006::open_set,
                                       .attach = mrst2006::attach_set,
                                       .xfx = mrst2006::set_xfx,
-                                      .alphas = mrst::set_alphas};
+                                      .alphas = mrst::set_alphas,
+                                      .xfx_points = mrst2006::set_xfx_points};
 
 }  // namespace kelvor::core

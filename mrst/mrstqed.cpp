@@ -25,12 +25,27 @@ constexpr int light = 7;  // upv dnv glu usea str dsea photon
 frame::SlotStores<const Store<light>> stores;
 
 // Every density of member m at (ln x, ln Q^2); below the first Q^2 node the
-// lattice gives zero. Built for AVX2 as well as the baseline, chosen when the
-// library loads: only the width of the vector operations differs, not their
-// results.
+// lattice gives zero.
+[[gnu::always_inline]] inline void evaluate_point(const Store<light>& store, int m, mrst::Located c, double lx,
+                                                  double lq, double qsq, double* v) {
+    densities_at(store, m, c, lx, lq, qsq, v);
+}
+
+// x*f of member m at (x, Q) and its photon, and the same at n points
+// (f[13 i ..] and photon_out[i] at (x[i], Q[i])). Built for AVX2 as well as
+// the baseline, chosen when the library loads, with the whole evaluation
+// inline: only the width of the vector operations differs, not their results.
 KELVOR_CLONES("avx2", "default")
-void evaluate_point(const Store<light>& store, int m, double lx, double lq, double qsq, double* v) {
-    densities_at(store, m, lx, lq, qsq, v);
+void point_xfx(const Store<light>& store, int m, double x, double Q, double* f, double* photon_out) {
+    double v[Store<light>::columns];
+    xfx_of<light, evaluate_point>(store, m, x, Q, f, v);
+    *photon_out = v[photon];
+}
+
+KELVOR_CLONES("avx2", "default")
+void points_xfx(const Store<light>& store, int m, std::size_t n, const double* x, const double* Q, double* f,
+                double* photon_out) {
+    points_of<light, evaluate_point>(store, m, n, x, Q, f, photon, photon_out);
 }
 
 std::shared_ptr<const core::SetData> open_set(const core::SetSource& source) {
@@ -42,9 +57,16 @@ void attach_set(std::int32_t nset, std::shared_ptr<const core::SetData> set) {
 }
 
 void xfx(const core::SetData& set, std::int32_t member, double x, double Q, double* f, double* photon_out) {
-    double v[Store<light>::columns];
-    xfx_of<light, evaluate_point>(mrst::checked<Store<light>>(set, member, "mrstqedevolve", "MRST QED"), member, x, Q, f, v);
-    if (photon_out) *photon_out = v[photon];
+    double unused = 0.0;
+    point_xfx(mrst::checked<Store<light>>(set, member, "mrstqedevolve", "MRST QED"), member, x, Q, f,
+              photon_out ? photon_out : &unused);
+}
+
+void xfx_points(const core::SetData& set, std::int32_t member, std::size_t n, const double* x, const double* Q,
+                double* f, double* photon_out) {
+    if (n != 0)
+        points_xfx(mrst::checked<Store<light>>(set, member, "mrstqedevolve", "MRST QED"), member, n, x, Q, f,
+                   photon_out);
 }
 
 }  // namespace
@@ -71,9 +93,8 @@ void mrstqedpdf(int32_t* mem) {
 
 void mrstqedevolve(double* x, double* Q, double* f, double* photon_out) {
     using namespace kelvor::mrst::grid;
-    double v[Store<light>::columns];
-    evolve_entry<light, evaluate_point>(stores, "mrstqedevolve", "MRST QED", x, Q, f, v);
-    *photon_out = v[photon];
+    const auto c = kelvor::mrst::current<Store<light>>(stores, "mrstqedevolve", "MRST QED");
+    point_xfx(c.store, c.imem, *x, *Q, f, photon_out);
 }
 
 }  // extern "C"
@@ -99,6 +120,7 @@ extern const Backend mrstqed_backend{.key = "mrstqed",
                                      .open = mrst::grid::open_set,
                                      .attach = mrst::grid::attach_set,
                                      .xfx = mrst::grid::xfx,
-                                     .alphas = mrst::set_alphas};
+                                     .alphas = mrst::set_alphas,
+                                     .xfx_points = mrst::grid::xfx_points};
 
 }  // namespace kelvor::core

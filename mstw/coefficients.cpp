@@ -71,7 +71,7 @@ struct Stencil {
 };
 
 // In log10 x at node n: one-sided parabolas at the ends.
-Stencil x_stencil(int n) {
+[[gnu::always_inline]] inline Stencil x_stencil(int n) {
     if (n == 1) return {Rule::at_first, 1, 2, 3};
     if (n == nx) return {Rule::at_last, nx - 2, nx - 1, nx};
     return {Rule::at_middle, n - 1, n, n + 1};
@@ -80,7 +80,7 @@ Stencil x_stencil(int n) {
 // In log10 Q^2 at node m; no parabola spans a threshold pair: the lower node of
 // a pair is the end of a backward one, the upper node the start of a forward
 // one. With the charm pair at nodes 2, 3 only a chord fits below it.
-Stencil q_stencil(int m, int nqc0, int nqb0) {
+[[gnu::always_inline]] inline Stencil q_stencil(int m, int nqc0, int nqb0) {
     if ((m == 1 || m == 2) && nqc0 == 2) return {Rule::chord, 1, 2, 2};
     if (m == 1 || m == nqc0 + 1 || m == nqb0 + 1) return {Rule::at_first, m, m + 1, m + 2};
     if (m == nq || m == nqc0 || m == nqb0) return {Rule::at_last, m - 2, m - 1, m};

@@ -10,23 +10,13 @@
 #include "mstw/storage.hpp"
 
 namespace kelvor::mstw {
+
+void member_out_of_range(std::int32_t member, const char* routine) {
+    frame::message().text(std::string("Error in ") + routine + ": member out of range =").integer(member).emit();
+    frame::stop();
+}
+
 namespace {
-
-// A slot's member may have been set without a selection (initevolvepdf):
-// one outside the set stops as the slot's own routine stops.
-const MstwSet& checked(const core::SetData& data, std::int32_t member, const char* routine) {
-    const auto& set = static_cast<const MstwSet&>(data);
-    if (member < 0 || member > set.nmem) {
-        frame::message().text(std::string("Error in ") + routine + ": member out of range =").integer(member).emit();
-        frame::stop();
-    }
-    return set;
-}
-
-void xfx(const core::SetData& set, std::int32_t member, double x, double Q, double* f, double* photon) {
-    double unused_photon = 0.0;
-    evolve(checked(set, member, "MSTWevolve"), member, x, Q, f, photon ? photon : &unused_photon);
-}
 
 double alphas(const core::SetData& set, std::int32_t member, double Q) {
     return member_alphas_at(checked(set, member, "MSTWalfa"), member, Q);
@@ -48,7 +38,8 @@ extern const Backend mstw_backend{.key = "mstw",
                                   .put_back = frame::put_back_of<mstw::slot_stores>,
                                   .open = mstw::open_set,
                                   .attach = mstw::attach_set,
-                                  .xfx = mstw::xfx,
-                                  .alphas = mstw::alphas};
+                                  .xfx = mstw::set_xfx,
+                                  .alphas = mstw::alphas,
+                                  .xfx_points = mstw::set_xfx_points};
 
 }  // namespace kelvor::core

@@ -1,5 +1,6 @@
-#include "frame/clones.hpp"
 #include "mstw/evaluate.hpp"
+
+#include "frame/clones.hpp"
 
 #include <cmath>
 
@@ -12,45 +13,20 @@ namespace kelvor::mstw {
 
 namespace {
 
-int locate_in(const double* t, int n, const CellIndex* index, double v) {
-    return index ? locate(t, n, *index, v) : locate_by_bisection(t, n, v);
-}
-
-struct Position {
-    int n, m;  // cells from 1; 0 below, nx or nq above
-};
-
-Position position(const MemberView& v, double lx, double lq) {
-    return {locate_in(v.xxl, nx, v.x_index, lx), locate_in(v.qql, nq, v.q_index, lq)};
-}
-
-bool inside(Position p) { return p.n >= 1 && p.n <= x_cells && p.m >= 1 && p.m <= q_cells; }
-
-// Built for AVX2 as well as the baseline and chosen when the library loads:
-// only the width of the vector multiplications and additions differs, not
-// their results (no fused multiply-adds either way).
-KELVOR_CLONES("avx2", "default")
-void bicubic(const MemberView& v, Position p, double lx, double lq, double* out) {
-    const Cell& cell = v.cells[std::size_t(p.n - 1) * q_cells + (p.m - 1)];
-    const double t = (lx - v.xxl[p.n - 1]) / (v.xxl[p.n] - v.xxl[p.n - 1]);
-    const double u = (lq - v.qql[p.m - 1]) / (v.qql[p.m] - v.qql[p.m - 1]);
-    cell_sum<np>(cell, 0, t, u, out);
-}
-
 // The bicubic value at an edge node coordinate (located afresh, as inside).
-void bicubic_at(const MemberView& v, double lx, double lq, double* out) {
+[[gnu::always_inline]] inline void bicubic_at(const MemberView& v, double lx, double lq, double* out) {
     bicubic(v, position(v, lx, lq), lx, lq, out);
 }
 
 // Continues values a (at p) and b (at r) to v: log-linearly where both exceed
 // 0.001, linearly otherwise.
-double continue_two_point(double a, double b, double p, double r, double v) {
+[[gnu::always_inline]] inline double continue_two_point(double a, double b, double p, double r, double v) {
     if (a > 0.001 && b > 0.001) return std::exp(std::log(a) + (std::log(a) - std::log(b)) * (v - p) / (p - r));
     return a + (a - b) * (v - p) / (p - r);
 }
 
 // Above the last Q^2 node at lx: from the last two nodes.
-void above_q(const MemberView& v, double lx, double lq, double* out) {
+[[gnu::always_inline]] inline void above_q(const MemberView& v, double lx, double lq, double* out) {
     const double LN = v.qql[nq - 1], LN1 = v.qql[nq - 2];
     double a[np], b[np];
     bicubic_at(v, lx, LN, a);
@@ -60,16 +36,14 @@ void above_q(const MemberView& v, double lx, double lq, double* out) {
 
 }  // namespace
 
-void evaluate_all(const MemberView& v, double lx, double lq, double* out) {
-    const Position p = position(v, lx, lq);
+// Built for AVX2 as well: the edge cells' bicubic sums are inline here.
+KELVOR_CLONES("avx2", "default")
+void evaluate_outside(const MemberView& v, Position p, double lx, double lq, double* out) {
     const double X1 = v.xxl[0], X2 = v.xxl[1];
     const bool q_inside = p.m >= 1 && p.m <= q_cells;
     const bool x_inside = p.n >= 1 && p.n <= x_cells;
     double a[np], b[np];
-    if (inside(p)) {
-        // also a point just outside whose logarithm rounded onto an edge node
-        bicubic(v, p, lx, lq, out);
-    } else if (p.n == 0 && q_inside) {
+    if (p.n == 0 && q_inside) {
         bicubic_at(v, X1, lq, a);
         bicubic_at(v, X2, lq, b);
         for (int ip = 0; ip < np; ++ip) out[ip] = continue_two_point(a[ip], b[ip], X1, X2, lx);

@@ -1,7 +1,12 @@
 // Evaluating all twelve combinations of a member at (log10 x, log10 Q^2): the
-// bicubic value inside the lattice, the extrapolation rules outside it.
+// bicubic value inside the lattice, the extrapolation rules outside it. The
+// path of a point inside is inline, so the vector-unit clones of the evolve
+// routines (evolve.cpp) carry it whole; the rules outside are one routine.
 #pragma once
 
+#include <cstddef>
+
+#include "mstw/bicubic.hpp"
 #include "mstw/locate.hpp"
 #include "mstw/storage.hpp"
 
@@ -23,10 +28,57 @@ inline MemberView member_view(const MstwSet& set, int member) {
     return {x_nodes, x_nodes_index, lattice.qql.data(), &lattice.q_index, set.member_cells(member)};
 }
 
-// out[ip - 1] for ip = 1..12. Inside the lattice (cells 1..63 in x, 1..47 in
-// Q^2 as located) the bicubic value; below the first x node, above the last Q^2
-// node, or both, the continuation from the two edge nodes. A point in no case
-// (above x = 1, below the first Q^2 node) stops with "Error in ExtrapolateMSTWPDF".
-void evaluate_all(const MemberView& v, double lx, double lq, double* out);
+// The cell of a point, counted from 1: 0 below, nx or nq above.
+struct Position {
+    int n, m;
+};
+
+[[gnu::always_inline]] inline int locate_in(const double* t, int n, const CellIndex* index, double v) {
+    return index ? locate(t, n, *index, v) : locate_by_bisection(t, n, v);
+}
+
+[[gnu::always_inline]] inline Position position(const MemberView& v, double lx, double lq) {
+    return {locate_in(v.xxl, nx, v.x_index, lx), locate_in(v.qql, nq, v.q_index, lq)};
+}
+
+[[gnu::always_inline]] inline bool inside(Position p) {
+    return p.n >= 1 && p.n <= x_cells && p.m >= 1 && p.m <= q_cells;
+}
+
+// The cell of an inside position.
+[[gnu::always_inline]] inline const Cell& cell_at(const MemberView& v, Position p) {
+    return v.cells[std::size_t(p.n - 1) * q_cells + std::size_t(p.m - 1)];
+}
+
+// The bicubic value of the twelve combinations in the cell of an inside
+// position.
+[[gnu::always_inline]] inline void bicubic(const MemberView& v, Position p, double lx, double lq, double* out) {
+    const Cell& cell = cell_at(v, p);
+    const double t = (lx - v.xxl[p.n - 1]) / (v.xxl[p.n] - v.xxl[p.n - 1]);
+    const double u = (lq - v.qql[p.m - 1]) / (v.qql[p.m] - v.qql[p.m - 1]);
+    cell_sum<np>(cell, 0, t, u, out);
+}
+
+// A point of position p that is not inside: below the first x node, above
+// the last Q^2 node, or both, the continuation from the two edge nodes. A
+// point in no case (above x = 1, below the first Q^2 node) stops with "Error
+// in ExtrapolateMSTWPDF".
+void evaluate_outside(const MemberView& v, Position p, double lx, double lq, double* out);
+
+// out[ip - 1] for ip = 1..12 at a located point. Inside the lattice (cells
+// 1..63 in x, 1..47 in Q^2 as located, also a point just outside whose
+// logarithm rounded onto an edge node) the bicubic value; elsewhere
+// evaluate_outside.
+[[gnu::always_inline]] inline void evaluate_at(const MemberView& v, Position p, double lx, double lq, double* out) {
+    if (inside(p))
+        bicubic(v, p, lx, lq, out);
+    else
+        evaluate_outside(v, p, lx, lq, out);
+}
+
+// The same, locating the point.
+[[gnu::always_inline]] inline void evaluate_all(const MemberView& v, double lx, double lq, double* out) {
+    evaluate_at(v, position(v, lx, lq), lx, lq, out);
+}
 
 }  // namespace kelvor::mstw

@@ -1,13 +1,17 @@
 // The thirteen densities and the photon of a member: mstwevolve for the
-// slot's member, the descriptor's xfx for any set's.
+// slot's member, the descriptor's xfx for any set's, and its batch of many
+// points of one member.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
+#include "frame/clones.hpp"
 #include "frame/message.hpp"
+#include "frame/prefetch.hpp"
 #include "frame/stop.hpp"
-#include "mstw/evaluate.hpp"
 #include "kelvor/mstw.h"
+#include "mstw/evaluate.hpp"
 #include "mstw/q2_nodes.hpp"
 #include "mstw/storage.hpp"
 
@@ -21,7 +25,7 @@ const double lq_above_min = runtime_log10(1.01);
 // Below Q^2 = 1: from the values at Q^2 = 1 and 1.01 an anomalous dimension,
 // continued as a power of Q^2 that leaves the value at Q^2 = 1 unchanged.
 // Both points are interpolated for x >= 1e-6 and extrapolated below.
-void below_q2_min(const MemberView& v, double lx, double qsq, double* res) {
+[[gnu::always_inline]] inline void below_q2_min(const MemberView& v, double lx, double qsq, double* res) {
     double r0[np], r1[np];
     evaluate_all(v, lx, 0.0, r0);
     evaluate_all(v, lx, lq_above_min, r1);
@@ -31,26 +35,65 @@ void below_q2_min(const MemberView& v, double lx, double qsq, double* res) {
     }
 }
 
-}  // namespace
+// The Q^2 a point is evaluated at: a value inside a threshold pair is taken
+// at its upper node.
+[[gnu::always_inline]] inline double evaluated_q2(const MemberParameters& p, double Q) {
+    double qsq = Q * Q;
+    const double mc2 = p.mCharm * p.mCharm, mb2 = p.mBottom * p.mBottom;
+    if (mc2 < qsq && qsq < mc2 + threshold_gap) qsq = mc2 + threshold_gap;
+    if (mb2 < qsq && qsq < mb2 + threshold_gap) qsq = mb2 + threshold_gap;
+    return qsq;
+}
+
+[[gnu::always_inline]] inline bool refused(double x, double Q) { return x <= 0 || x > 1 || Q <= 0; }
+
+[[noreturn, gnu::noinline, gnu::cold]] void refuse(double x, double qsq) {
+    frame::message().text("Error in MSTWevolve: x,qsq = ").real(x).real(qsq).emit();
+    frame::stop();
+}
+
+// res: g, d, u, s, c, b, then d - dbar, u - ubar, s - sbar, c - cbar, b - bbar,
+// photon.
+[[gnu::always_inline]] inline void assemble(const double* res, double* f, double* photon) {
+    f[6] = res[0];
+#pragma GCC unroll 5
+    for (int j = 1; j <= 5; ++j) {
+        f[6 + j] = res[j];
+        f[6 - j] = res[j] - res[5 + j];
+    }
+    f[12] = 0.0;  // top, and antitop = top - 0
+    f[0] = 0.0;
+    *photon = res[11];
+}
+
+[[gnu::always_inline]] inline void fill_nan(double* res) {
+    std::fill(res, res + np, std::numeric_limits<double>::quiet_NaN());
+}
+
+// Points of a batch are taken in blocks: the logarithms of a block first,
+// then its cells, then the points in order, each prefetching the cell of the
+// point `ahead` of it.
+constexpr std::size_t block = 64;
+constexpr std::size_t ahead = 4;
+
+// A point of a block after its first two passes.
+struct Prepared {
+    double qsq, lx, lq;
+    Position p;  // inside only for a point evaluated in its cell
+    bool evaluated;  // neither refused nor NaN
+};
 
 // f[0..12] for flavours -6..6 and the photon of the member at (x, Q). The
 // points below x = 1e-6 and above Q^2 = 1e9 are those that locate outside the
 // lattice, so evaluate_all chooses between interpolation and extrapolation.
-void evolve(const MstwSet& set, int member, double x, double Q, double* f, double* photon) {
+[[gnu::always_inline]] inline void evolve_point(const MstwSet& set, int member, double x, double Q, double* f,
+                                                double* photon) {
     const MemberParameters& p = set.members[static_cast<std::size_t>(member)];
-    double qsq = Q * Q;
-    // a value inside a threshold pair is taken at its upper node
-    const double mc2 = p.mCharm * p.mCharm, mb2 = p.mBottom * p.mBottom;
-    if (mc2 < qsq && qsq < mc2 + threshold_gap) qsq = mc2 + threshold_gap;
-    if (mb2 < qsq && qsq < mb2 + threshold_gap) qsq = mb2 + threshold_gap;
-
-    if (x <= 0 || x > 1 || Q <= 0) {
-        frame::message().text("Error in MSTWevolve: x,qsq = ").real(x).real(qsq).emit();
-        frame::stop();
-    }
+    const double qsq = evaluated_q2(p, Q);
+    if (refused(x, Q)) refuse(x, qsq);
     double res[np];
     if (std::isnan(x) || std::isnan(qsq)) {
-        std::fill(res, res + np, std::numeric_limits<double>::quiet_NaN());
+        fill_nan(res);
     } else {
         const MemberView v = member_view(set, member);
         const double lx = std::log10(x);
@@ -59,16 +102,78 @@ void evolve(const MstwSet& set, int member, double x, double Q, double* f, doubl
         else
             evaluate_all(v, lx, std::log10(qsq), res);
     }
+    assemble(res, f, photon);
+}
 
-    // res: g, d, u, s, c, b, then d - dbar, u - ubar, s - sbar, c - cbar, b - bbar, photon
-    f[6] = res[0];
-    for (int j = 1; j <= 5; ++j) {
-        f[6 + j] = res[j];
-        f[6 - j] = res[j] - res[5 + j];
+}  // namespace
+
+// The routines below are built for AVX2 as well as the baseline and chosen
+// when the library loads, each with the whole path of a point inside the
+// lattice inline: only the width of the vector multiplications and additions
+// differs, not their results (no fused multiply-adds either way).
+KELVOR_CLONES("avx2", "default")
+void evolve(const MstwSet& set, int member, double x, double Q, double* f, double* photon) {
+    evolve_point(set, member, x, Q, f, photon);
+}
+
+KELVOR_CLONES("avx2", "default")
+void set_xfx(const core::SetData& set, std::int32_t member, double x, double Q, double* f, double* photon) {
+    double unused_photon = 0.0;
+    evolve_point(checked(set, member, "MSTWevolve"), member, x, Q, f, photon ? photon : &unused_photon);
+}
+
+// The same at n points, each bit for bit as evolve gives it, a refused point
+// stopping after the points before it are written. Per block: the scales and
+// logarithms of all its points, then their cells, then the points, the cell
+// of a later point fetched while one is evaluated. The member's cells are
+// asked for at its first point evaluated, as evolve asks for them.
+KELVOR_CLONES("avx2", "default")
+void set_xfx_points(const core::SetData& data, std::int32_t member, std::size_t n, const double* x,
+                    const double* Q, double* f, double* photon) {
+    if (n == 0) return;
+    const MstwSet& set = checked(data, member, "MSTWevolve");
+    const MemberParameters& params = set.members[static_cast<std::size_t>(member)];
+    const MemberLattice& lattice = set.lattices[static_cast<std::size_t>(member)];
+    MemberView v{xxl().data(), &x_index(), lattice.qql.data(), &lattice.q_index, nullptr};
+    Prepared pt[block];
+    for (std::size_t first = 0; first < n; first += block) {
+        const std::size_t count = std::min(block, n - first);
+        const double* xs = x + first;
+        const double* Qs = Q + first;
+        for (std::size_t k = 0; k < count; ++k) {
+            Prepared& each = pt[k];
+            each.qsq = evaluated_q2(params, Qs[k]);
+            each.evaluated = !refused(xs[k], Qs[k]) && !std::isnan(xs[k]) && !std::isnan(each.qsq);
+            each.lx = each.evaluated ? std::log10(xs[k]) : 0.0;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            Prepared& each = pt[k];
+            each.lq = each.evaluated && each.qsq >= q2_min ? std::log10(each.qsq) : 0.0;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            Prepared& each = pt[k];
+            each.p = each.evaluated && each.qsq >= q2_min ? position(v, each.lx, each.lq) : Position{0, 0};
+        }
+        if (v.cells != nullptr)
+            for (std::size_t k = 0; k < std::min(ahead, count); ++k)
+                if (inside(pt[k].p)) frame::prefetch(cell_at(v, pt[k].p));
+        for (std::size_t k = 0; k < count; ++k) {
+            const Prepared& each = pt[k];
+            if (v.cells == nullptr && each.evaluated) v.cells = set.member_cells(member);
+            if (v.cells != nullptr && k + ahead < count && inside(pt[k + ahead].p))
+                frame::prefetch(cell_at(v, pt[k + ahead].p));
+            if (refused(xs[k], Qs[k])) refuse(xs[k], each.qsq);
+            double res[np];
+            if (!each.evaluated)
+                fill_nan(res);
+            else if (each.qsq < q2_min)
+                below_q2_min(v, each.lx, each.qsq, res);
+            else
+                evaluate_at(v, each.p, each.lx, each.lq, res);
+            const std::size_t i = first + k;
+            assemble(res, f + 13 * i, photon + i);
+        }
     }
-    f[12] = 0.0;  // top, and antitop = top - 0
-    f[0] = 0.0;
-    *photon = res[11];
 }
 
 }  // namespace kelvor::mstw

@@ -165,9 +165,23 @@ Current current(const char* routine);
 std::shared_ptr<const core::SetData> open_set(const core::SetSource& source);
 void attach_set(std::int32_t nset, std::shared_ptr<const core::SetData> set);
 
+// A slot's member may have been set without a selection (initevolvepdf):
+// one outside the set stops as the slot's own routine stops, naming it.
+[[noreturn, gnu::cold]] void member_out_of_range(std::int32_t member, const char* routine);
+inline const MstwSet& checked(const core::SetData& data, std::int32_t member, const char* routine) {
+    const auto& set = static_cast<const MstwSet&>(data);
+    if (member < 0 || member > set.nmem) member_out_of_range(member, routine);
+    return set;
+}
+
 // x*f of flavours -6..6 into f[0..12] and x*photon of member `member` at
 // (x, Q) (evolve.cpp).
 void evolve(const MstwSet& set, int member, double x, double Q, double* f, double* photon);
+// The set form's evolve (photon may be null) and its batch: f[13 i ..] and
+// photon[i] at (x[i], Q[i]), i < n, each bit for bit as evolve gives it.
+void set_xfx(const core::SetData& set, std::int32_t member, double x, double Q, double* f, double* photon);
+void set_xfx_points(const core::SetData& set, std::int32_t member, std::size_t n, const double* x,
+                    const double* Q, double* f, double* photon);
 
 // The member's alpha_s preparation, made on its first use (select.cpp); a
 // preparation that stops leaves the member unprepared.

@@ -2,6 +2,7 @@
 // in single precision, bilinear within the cell that holds the point and
 // continued linearly from the end cell outside the lattice. Each slot has its
 // own store, filled when a set is read into it. alpha_s: h1_alphas.cpp.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/page_array.hpp"
+#include "frame/prefetch.hpp"
 #include "frame/adapters.hpp"
 #include "frame/slot_stores.hpp"
 #include "frame/reader.hpp"
@@ -137,28 +139,41 @@ NodeGuide guide_for(const std::array<float, N>& nodes) {
     return g;
 }
 
-// x*f of member imem at (x, Q) into f[0..12].
-void evaluate(const H1Set& set, int imem, double x, double Q, double* f) {
-    const float q2 = static_cast<float>(Q * Q);
-    const float lnx = static_cast<float>(std::log(x));
-    const float lnq2 = std::log(q2);
-    if (std::isnan(lnx) || std::isnan(lnq2)) {
-        for (int k = 0; k < 13; ++k) f[k] = std::numeric_limits<double>::quiet_NaN();
-        return;
-    }
+// The point as the lattice sees it: ln x and ln Q^2 in single precision
+// (ln Q^2 of Q^2 rounded to single precision), NaN if either is.
+struct Logs {
+    float lnx, lnq2;
+    bool nan() const { return std::isnan(lnx) || std::isnan(lnq2); }
+};
 
-    const int i = x_cell(set, lnx);
-    const int j = q2_cell(set, lnq2);
+[[gnu::always_inline]] inline Logs logs_of(double x, double Q) {
+    const float q2 = static_cast<float>(Q * Q);
+    return {static_cast<float>(std::log(x)), std::log(q2)};
+}
+
+// The corners of cell (i, j) of member imem: (i, j), (i + 1, j) from low on,
+// (i, j + 1), (i + 1, j + 1) one Q^2 row later.
+[[gnu::always_inline]] inline const float* low_corners(const H1Set& set, int imem, int i, int j) {
+    return &set.f[corner(imem, i, j)];
+}
+
+// The NaN densities of a point whose logarithms are NaN.
+[[gnu::always_inline]] inline void fill_nan(double* f) {
+    for (int k = 0; k < 13; ++k) f[k] = std::numeric_limits<double>::quiet_NaN();
+}
+
+// x*f into f[0..12] at a point of logarithms l in cell (i, j).
+[[gnu::always_inline]] inline void bilinear(const H1Set& set, int imem, Logs l, int i, int j, double* f) {
     const auto ui = static_cast<std::size_t>(i), uj = static_cast<std::size_t>(j);
-    const float dx = lnx - set.xl_bin[ui];
+    const float dx = l.lnx - set.xl_bin[ui];
     const float wx = set.xl_bin[ui + 1] - set.xl_bin[ui];
-    const float dq = lnq2 - set.q2l_bin[uj];
+    const float dq = l.lnq2 - set.q2l_bin[uj];
     const float wq = set.q2l_bin[uj + 1] - set.q2l_bin[uj];
     const double t = static_cast<double>(dx) / static_cast<double>(wx);
     const double u = static_cast<double>(dq) / static_cast<double>(wq);
 
-    const float* low = &set.f[corner(imem, i, j)];  // corners (i, j), (i + 1, j)
-    const float* high = low + row_size;             // corners (i, j + 1), (i + 1, j + 1)
+    const float* low = low_corners(set, imem, i, j);  // corners (i, j), (i + 1, j)
+    const float* high = low + row_size;                // corners (i, j + 1), (i + 1, j + 1)
     float v[flavours];
     for (int k = 0; k < flavours; ++k) {
         const float a = low[k], b = low[flavours + k];
@@ -185,6 +200,46 @@ void evaluate(const H1Set& set, int imem, double x, double Q, double* f) {
     f[10] = v[5]; // c
     f[11] = v[6]; // b
     f[12] = 0.0;  // t
+}
+
+// x*f of member imem at (x, Q) into f[0..12].
+void evaluate(const H1Set& set, int imem, double x, double Q, double* f) {
+    const Logs l = logs_of(x, Q);
+    if (l.nan()) return fill_nan(f);
+    bilinear(set, imem, l, x_cell(set, l.lnx), q2_cell(set, l.lnq2), f);
+}
+
+// The same at n points, f[13 i ..] at (x[i], Q[i]), bit for bit as evaluate
+// gives each: per block, the logarithms of all its points, then their cells,
+// then the points in order, each fetching the corners of the point `ahead`
+// of it.
+void evaluate_points(const H1Set& set, int imem, std::size_t n, const double* x, const double* Q, double* f) {
+    constexpr std::size_t block = 64, ahead = 6;
+    Logs logs[block];
+    int cell_x[block], cell_q[block];
+    for (std::size_t first = 0; first < n; first += block) {
+        const std::size_t count = std::min(block, n - first);
+        for (std::size_t k = 0; k < count; ++k) logs[k] = logs_of(x[first + k], Q[first + k]);
+        for (std::size_t k = 0; k < count; ++k) {
+            const bool nan = logs[k].nan();
+            cell_x[k] = nan ? 0 : x_cell(set, logs[k].lnx);
+            cell_q[k] = nan ? 0 : q2_cell(set, logs[k].lnq2);
+        }
+        const auto fetch = [&](std::size_t k) {
+            const float* low = low_corners(set, imem, cell_x[k], cell_q[k]);
+            kelvor::frame::prefetch_bytes(low, 2 * flavours * sizeof(float));
+            kelvor::frame::prefetch_bytes(low + row_size, 2 * flavours * sizeof(float));
+        };
+        for (std::size_t k = 0; k < std::min(ahead, count); ++k) fetch(k);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k + ahead < count) fetch(k + ahead);
+            double* out = f + 13 * (first + k);
+            if (logs[k].nan())
+                fill_nan(out);
+            else
+                bilinear(set, imem, logs[k], cell_x[k], cell_q[k], out);
+        }
+    }
 }
 
 // Reads the section into a new set: the first record's counts, the nodes,
@@ -219,6 +274,11 @@ void h1_attach(std::int32_t nset, std::shared_ptr<const kelvor::core::SetData> d
 void h1_xfx(const kelvor::core::SetData& set, std::int32_t member, double x, double Q, double* f,
             double*) {
     evaluate(static_cast<const H1Set&>(set), member, x, Q, f);
+}
+
+void h1_xfx_points(const kelvor::core::SetData& set, std::int32_t member, std::size_t n,
+                   const double* x, const double* Q, double* f, double*) {
+    evaluate_points(static_cast<const H1Set&>(set), member, n, x, Q, f);
 }
 
 double h1_alphas(const kelvor::core::SetData& set, std::int32_t, double Q) {
@@ -270,6 +330,7 @@ extern const Backend h1_backend{.key = "h1",
                                 .open = h1_open,
                                 .attach = h1_attach,
                                 .xfx = h1_xfx,
-                                .alphas = h1_alphas};
+                                .alphas = h1_alphas,
+                                .xfx_points = h1_xfx_points};
 
 }  // namespace kelvor::core

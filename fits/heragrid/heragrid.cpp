@@ -19,6 +19,7 @@
 #include "core/backend.hpp"
 #include "core/header_values.hpp"
 #include "frame/adapters.hpp"
+#include "frame/clones.hpp"
 #include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/page_array.hpp"
@@ -104,8 +105,8 @@ std::size_t window(const double* half, double v) {
 // gets the arithmetic of the one-set scheme, whose steps depend on the nodes
 // and v only. Returns the last correction of lane 0 through dy, if any.
 template <std::size_t Lanes, int MaxN>
-void neville(int n, const double* xa, double v, const double* ya, std::size_t stride, double* y,
-             double* dy) {
+[[gnu::always_inline]] inline void neville(int n, const double* xa, double v, const double* ya,
+                                           std::size_t stride, double* y, double* dy) {
     // the node nearest to v, the first one on ties
     int ns = 1;
     double dif = std::fabs(v - xa[0]);
@@ -203,7 +204,10 @@ void read_members(kelvor::frame::Reader& in, HeraGridSet& set) {
 
 // x*f of member imem at (x, Q) into f[0..12]: all eight flavours at once,
 // first along Q^2 for the five x nodes of the window (40 lanes), then along
-// x (8 lanes).
+// x (8 lanes). Built for AVX-512 and AVX2 as well as the baseline, chosen
+// when the library loads, with both tableau loops inline: only the width of
+// the vector operations differs, not their results.
+KELVOR_CLONES("avx512f", "avx2", "default")
 void evaluate(const HeraGridSet& set, std::int32_t imem, double x, double Q, double* f) {
     const double xv = x, q2 = Q * Q;
     if (std::isnan(xv) || std::isnan(q2)) {

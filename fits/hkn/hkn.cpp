@@ -5,6 +5,7 @@
 // ln Q^2. x and Q^2 outside the lattice stop the process. A set, once read, is shared by the slots and handles
 // that hold it. alpha_s comes from the backend's own one- and two-loop
 // formulas, at the order of the set's header.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -23,6 +24,7 @@
 #include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/page_array.hpp"
+#include "frame/prefetch.hpp"
 #include "frame/reader.hpp"
 #include "frame/slot_stores.hpp"
 #include "frame/stop.hpp"
@@ -210,34 +212,55 @@ double lambda_for(int nf, double b0, bool two_loops) {
 }
 
 
-// x*f of member imem at (x, Q) into f[0..12]; a point outside the lattice
-// prints its line and stops.
-void evaluate(const HknSet& set, int imem, double x, double Q, double* f) {
-    const double xv = x;
-    const double q2 = Q * Q;
-    if (xv < x_low || xv > x_high) out_of_range("X =", xv);
-    if (q2 < q2_low || q2 > q2_high) out_of_range("Q2 =", q2);
-    if (std::isnan(xv) || std::isnan(q2)) {
-        for (int n = 0; n < 13; ++n) f[n] = std::numeric_limits<double>::quiet_NaN();
-        return;
-    }
+// The point as the lattice takes it: x, Q^2, and where it is evaluated its
+// cells (from 1) and ln Q^2.
+struct Scaled {
+    double x, q2;
+};
+struct Placed {
+    int j, k;
+    double lq2;
+};
 
-    // both values lie within their nodes here: the search gives iserch's cell
-    int j = cell_from_first(q2_nodes, qg.data(), q2);
+// A point outside the lattice prints its line and stops; NaN gives NaN.
+[[gnu::always_inline]] inline bool refused(Scaled p) {
+    return p.x < x_low || p.x > x_high || p.q2 < q2_low || p.q2 > q2_high;
+}
+[[gnu::always_inline]] inline bool evaluated(Scaled p) {
+    return !refused(p) && !std::isnan(p.x) && !std::isnan(p.q2);
+}
+[[noreturn, gnu::cold, gnu::noinline]] void refuse(Scaled p) {
+    if (p.x < x_low || p.x > x_high) out_of_range("X =", p.x);
+    out_of_range("Q2 =", p.q2);
+}
+
+// Both values lie within their nodes here: the search gives iserch's cell.
+[[gnu::always_inline]] inline Placed place(Scaled p) {
+    int j = cell_from_first(q2_nodes, qg.data(), p.q2);
     if (j == q2_nodes) j = q2_nodes - 1;
-    const int k = cell_from_first(x_nodes, xg.data(), xv);
-    const double dx = xv - xg[static_cast<std::size_t>(k - 1)];
-    const double t = (std::log(q2) - ln_qg[static_cast<std::size_t>(j - 1)]) /
+    return {j, cell_from_first(x_nodes, xg.data(), p.x), std::log(p.q2)};
+}
+
+// The splines of all densities at Q^2 node j and j + 1 of x node k.
+[[gnu::always_inline]] inline const double* node_splines(const HknSet& set, int imem, Placed c) {
+    return &set.table[node_offset(imem, c.k - 1, c.j - 1)];
+}
+
+// x*f into f[0..12] at a point evaluated, placed at c.
+[[gnu::always_inline]] inline void splines_at(const HknSet& set, int imem, Scaled p, Placed c, double* f) {
+    const int j = c.j, k = c.k;
+    const double dx = p.x - xg[static_cast<std::size_t>(k - 1)];
+    const double t = (c.lq2 - ln_qg[static_cast<std::size_t>(j - 1)]) /
                      (ln_qg[static_cast<std::size_t>(j)] - ln_qg[static_cast<std::size_t>(j - 1)]);
 
-    const double* low = &set.table[node_offset(imem, k - 1, j - 1)];  // Q^2 node j
-    const double* high = low + node_size;                              // Q^2 node j + 1
+    const double* low = node_splines(set, imem, c);  // Q^2 node j
+    const double* high = low + node_size;            // Q^2 node j + 1
     double v[densities];
     for (std::size_t l = 0; l < densities; ++l) {
-        const double* p = low + l * spline_size;
-        const double* q = high + l * spline_size;
-        const double s1 = ((p[3] * dx + p[2]) * dx + p[1]) * dx + p[0];
-        const double s2 = ((q[3] * dx + q[2]) * dx + q[1]) * dx + q[0];
+        const double* a = low + l * spline_size;
+        const double* b = high + l * spline_size;
+        const double s1 = ((a[3] * dx + a[2]) * dx + a[1]) * dx + a[0];
+        const double s2 = ((b[3] * dx + b[2]) * dx + b[1]) * dx + b[0];
         v[l] = s1 * (1.0 - t) + s2 * t;
     }
 
@@ -254,6 +277,47 @@ void evaluate(const HknSet& set, int imem, double x, double Q, double* f) {
     f[10] = v[6]; // c
     f[11] = 0.0;  // b
     f[12] = 0.0;  // t
+}
+
+[[gnu::always_inline]] inline void fill_nan(double* f) {
+    for (int n = 0; n < 13; ++n) f[n] = std::numeric_limits<double>::quiet_NaN();
+}
+
+// x*f of member imem at (x, Q) into f[0..12]; a point outside the lattice
+// prints its line and stops.
+void evaluate(const HknSet& set, int imem, double x, double Q, double* f) {
+    const Scaled p{x, Q * Q};
+    if (refused(p)) refuse(p);
+    if (!evaluated(p)) return fill_nan(f);
+    splines_at(set, imem, p, place(p), f);
+}
+
+// The same at n points, f[13 i ..] at (x[i], Q[i]), bit for bit as evaluate
+// gives each, a refused point stopping after the points before it are
+// written: per block, the cells and logarithms of all its points, then the
+// points in order, each fetching the splines of the point `ahead` of it.
+void evaluate_points(const HknSet& set, int imem, std::size_t n, const double* x, const double* Q, double* f) {
+    constexpr std::size_t block = 64, ahead = 6;
+    Scaled pt[block];
+    Placed at[block];
+    const auto fetch = [&](std::size_t k) {
+        if (evaluated(pt[k])) kelvor::frame::prefetch_bytes(node_splines(set, imem, at[k]), 2 * node_size * sizeof(double));
+    };
+    for (std::size_t first = 0; first < n; first += block) {
+        const std::size_t count = std::min(block, n - first);
+        for (std::size_t k = 0; k < count; ++k) pt[k] = {x[first + k], Q[first + k] * Q[first + k]};
+        for (std::size_t k = 0; k < count; ++k) at[k] = evaluated(pt[k]) ? place(pt[k]) : Placed{};
+        for (std::size_t k = 0; k < std::min(ahead, count); ++k) fetch(k);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k + ahead < count) fetch(k + ahead);
+            double* out = f + 13 * (first + k);
+            if (refused(pt[k])) refuse(pt[k]);
+            if (!evaluated(pt[k]))
+                fill_nan(out);
+            else
+                splines_at(set, imem, pt[k], at[k], out);
+        }
+    }
 }
 
 // alpha_s at Q: two loops for order 1, one loop for any other order.
@@ -299,6 +363,11 @@ void hkn_attach(std::int32_t nset, std::shared_ptr<const kelvor::core::SetData> 
 void hkn_xfx(const kelvor::core::SetData& set, std::int32_t member, double x, double Q, double* f,
              double*) {
     evaluate(static_cast<const HknSet&>(set), member, x, Q, f);
+}
+
+void hkn_xfx_points(const kelvor::core::SetData& set, std::int32_t member, std::size_t n,
+                    const double* x, const double* Q, double* f, double*) {
+    evaluate_points(static_cast<const HknSet&>(set), member, n, x, Q, f);
 }
 
 double hkn_alphas(const kelvor::core::SetData& set, std::int32_t, double Q) {
@@ -369,6 +438,7 @@ extern const Backend hkn_backend{.key = "hkn",
                                  .open = hkn_open,
                                  .attach = hkn_attach,
                                  .xfx = hkn_xfx,
-                                 .alphas = hkn_alphas};
+                                 .alphas = hkn_alphas,
+                                 .xfx_points = hkn_xfx_points};
 
 }  // namespace kelvor::core
