@@ -12,6 +12,8 @@
 #   -r RUNS        runs of each program on each side (default 3); the
 #                  fastest run of each benchmark counts
 #   -j JOBS        build jobs (default 6)
+#   -c COUNTERS    counters of time to compare as well, comma-separated (as
+#                  families_bench's ns,batch_ns,gsl_ns): a row each
 #   -s             build the current tree's bench/ sources on both sides
 #                  (for a benchmark the earlier commit lacks; its internals
 #                  must still compile there)
@@ -27,11 +29,13 @@ runs=3
 jobs=6
 same_bench=0
 keep=0
-while getopts "t:r:j:sk" opt; do
+counters=
+while getopts "t:r:j:c:sk" opt; do
   case $opt in
     t) type=$OPTARG ;;
     r) runs=$OPTARG ;;
     j) jobs=$OPTARG ;;
+    c) counters=$OPTARG ;;
     s) same_bench=1 ;;
     k) keep=1 ;;
     *) sed -n '2,24p' "$0"; exit 2 ;;
@@ -90,9 +94,10 @@ for spec in "$@"; do
   done
 done
 
-/usr/bin/python3 - "$tmp" "$old_rev" "$runs" "$@" <<'EOF'
+/usr/bin/python3 - "$tmp" "$old_rev" "$runs" "$counters" "$@" <<'EOF'
 import json, sys
-tmp, old_rev, runs, specs = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
+tmp, old_rev, runs, specs = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[5:]
+counters = [c for c in sys.argv[4].split(",") if c]
 print(f"{'benchmark':58} {old_rev + ' ns':>12} {'now ns':>12} {'old/new':>8}")
 for spec in specs:
     program = spec.split(":")[0]
@@ -108,11 +113,12 @@ for spec in specs:
                 if b.get("run_type") == "aggregate" or "error_occurred" in b:
                     continue
                 scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
-                t = b["real_time"] * scale
-                key = (b["name"], side)
-                if b["name"] not in order:
-                    order.append(b["name"])
-                best[key] = min(best.get(key, t), t)
+                values = [(b["name"], b["real_time"] * scale)]
+                values += [(f"{b['name']} [{c}]", b[c]) for c in counters if c in b]
+                for name, t in values:
+                    if name not in order:
+                        order.append(name)
+                    best[(name, side)] = min(best.get((name, side), t), t)
     if not order:
         print(f"{program}: no benchmark matched")
     for name in order:

@@ -1,5 +1,5 @@
-// MSTW backend: ns per evolve call at random points inside the lattice and
-// below Q^2 = 1, beside GSL's 2-D bicubic over the same 12 combinations (when
+// MSTW backend: ns per evolve call at random points inside the lattice, in
+// one cell and below Q^2 = 1, beside GSL's 2-D bicubic over the same 12 combinations (when
 // built with mstw_bench.cmake); load time and MB/s of a 41-member set, with
 // its resident memory once member 0 is evaluated, and with every member's
 // cells asked for up front; the cost of a member's first selection.
@@ -68,6 +68,12 @@ void evolve_at(benchmark::State& state, const std::vector<Point>& p) {
 }
 
 void BM_mstwevolve_inside(benchmark::State& state) { evolve_at(state, points(0.0, 9.0)); }
+// Random points in one cell (x in [0.01, 0.0105], Q in [10, 10.5]): its
+// coefficients stay in the first-level cache, what is left is the arithmetic
+// and its latency.
+void BM_mstwevolve_one_cell(benchmark::State& state) {
+    evolve_at(state, kb::random_points(0.01, 0.0105, 10.0, 10.5));
+}
 void BM_mstwevolve_below_q2_1(benchmark::State& state) { evolve_at(state, points(-2.0, 0.0)); }
 
 // The same through the public slot interface (slot lookup and dispatch added).
@@ -196,6 +202,7 @@ void BM_mstwpdf_selection_again(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_mstwevolve_inside);
+BENCHMARK(BM_mstwevolve_one_cell);
 BENCHMARK(BM_mstwevolve_below_q2_1);
 BENCHMARK(BM_evolvepdfphotonm_inside);
 BENCHMARK(BM_mstwread_41_members)

@@ -48,10 +48,13 @@ inline CellIndex make_cell_index(const double* t, int n) {
 
 // The cell locate() gives, from the bin of v.
 [[gnu::always_inline]] inline int locate(const double* t, int n, const CellIndex& index, double v) {
-    if (v == t[0]) return 1;
-    if (v == t[n - 1]) return n - 1;
-    if (!(v >= t[0])) return 0;  // below the table, or NaN
-    if (v > t[n - 1]) return n;
+    // one test for a value strictly inside, the usual case
+    if (!(v > t[0] && v < t[n - 1])) [[unlikely]] {
+        if (v == t[0]) return 1;
+        if (v == t[n - 1]) return n - 1;
+        if (!(v >= t[0])) return 0;  // below the table, or NaN
+        return n;                    // above it
+    }
     const double b = (v - index.first) * index.scale;
     int k = index.start[static_cast<std::size_t>(
         b < CellIndex::bins - 1 ? static_cast<int>(b) : CellIndex::bins - 1)];
