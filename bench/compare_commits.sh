@@ -69,7 +69,7 @@ if [ "$same_bench" = 1 ]; then
 fi
 
 programs=()
-for spec in "$@"; do programs+=("${spec%%:*}"); done
+for bench in "$@"; do programs+=("${bench%%:*}"); done
 
 build() {  # source dir, build dir
   cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DKELVOR_WERROR=OFF > "$2.configure.log" 2>&1 ||
@@ -81,10 +81,10 @@ echo "building $old_rev and the current tree ($type) in $tmp"
 build "$tmp/old-src" "$tmp/old"
 build "$source_dir" "$tmp/new"
 
-for spec in "$@"; do
-  program=${spec%%:*}
+for bench in "$@"; do
+  program=${bench%%:*}
   filter=.
-  [ "$spec" != "$program" ] && filter=${spec#*:}
+  [ "$bench" != "$program" ] && filter=${bench#*:}
   for ((run = 1; run <= runs; ++run)); do
     for side in old new; do
       "$tmp/$side/bench/$program" --benchmark_filter="$filter" --benchmark_out_format=json \
@@ -96,11 +96,11 @@ done
 
 /usr/bin/python3 - "$tmp" "$old_rev" "$runs" "$counters" "$@" <<'EOF'
 import json, sys
-tmp, old_rev, runs, specs = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[5:]
+tmp, old_rev, runs, benches = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[5:]
 counters = [c for c in sys.argv[4].split(",") if c]
 print(f"{'benchmark':58} {old_rev + ' ns':>12} {'now ns':>12} {'old/new':>8}")
-for spec in specs:
-    program = spec.split(":")[0]
+for bench in benches:
+    program = bench.split(":")[0]
     best = {}
     order = []
     for side in ("old", "new"):
