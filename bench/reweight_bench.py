@@ -58,9 +58,13 @@ def main():
             path = os.path.join(d, f"{family}.set")
             subprocess.run([args.mkset, family, path, f"--members={members}"], check=True)
             with kelvor.Set(path) as s:
-                per_core = rate(lambda: kelvor.reweight(s, *sample), args.events)
-                print(f"{what}: numpy, 1 core: {per_core:12.0f} events/s per core "
-                      f"({per_core * s.members:.3g} member weights/s)")
+                # the module shares the events out over the cores, a thread
+                # per 2048 events at least
+                threads = max(1, min(os.cpu_count() or 1, args.events // 2048, 64))
+                total = rate(lambda: kelvor.reweight(s, *sample), args.events)
+                per_core = total / threads
+                print(f"{what}: numpy, {threads} threads: {total:12.0f} events/s, "
+                      f"{per_core:12.0f} per core ({per_core * s.members:.3g} member weights/s)")
                 if args.workers:
                     print(f"{what}: Dask, {args.workers} workers: "
                           f"{dask_rate(s, sample, args.workers) / args.workers:12.0f} "
