@@ -5,7 +5,9 @@
 //   valgrind --tool=callgrind --toggle-collect=evolvepdfm build/bench/evolve_profile mstw 100000
 //
 // only the calls themselves are counted; the total divided by the calls is
-// the count of one call, and callgrind_annotate splits it by routine.
+// the count of one call, and callgrind_annotate splits it by routine. With a
+// third argument `handle` the same calls go through a handle of the same file
+// (collect with --toggle-collect=kelvor_xfx).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,16 +16,24 @@
 
 #include "bench/support.hpp"
 #include "kelvor/kelvor.h"
+#include "kelvor/set.h"
 
 int main(int argc, char** argv) {
     namespace kb = kelvor::bench;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FAMILY [CALLS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FAMILY [CALLS [handle]]\n", argv[0]);
         return 2;
     }
     const std::string family = argv[1];
     const long calls = argc > 2 ? std::atol(argv[2]) : 100000;
-    kb::load(1, kb::write_set(family, family + ".set", "profile-" + family, 2));
+    const bool through_handle = argc > 3 && std::string(argv[3]) == "handle";
+    const std::string path = kb::write_set(family, family + ".set", "profile-" + family, 2);
+    kb::load(1, path);
+    kelvor_set* set = kelvor_open(path.c_str());
+    if (set == nullptr) {
+        std::fprintf(stderr, "%s\n", kelvor_error());
+        return 1;
+    }
     std::int32_t slot = 1, member = 0;
     double xmin, xmax, q2min, q2max;
     getxminm(&slot, &member, &xmin);
@@ -39,9 +49,13 @@ int main(int argc, char** argv) {
     double f[13], sum = 0.0;
     for (long k = 0; k < calls; ++k) {
         kb::Point p = points[static_cast<std::size_t>(k) & (points.size() - 1)];
-        evolvepdfm(&slot, &p.x, &p.Q, f);
+        if (through_handle)
+            kelvor_xfx(set, member, p.x, p.Q, f);
+        else
+            evolvepdfm(&slot, &p.x, &p.Q, f);
         sum += f[6];
     }
+    kelvor_close(set);
     std::printf("%s: %ld calls, sum of the gluon %.17g\n", family.c_str(), calls, sum);
     return 0;
 }
