@@ -31,8 +31,9 @@ struct CallFailure {
 // they are: the outermost one reports the stop.
 template <class Call>
 auto run_guarded(Call&& call) -> decltype(std::forward<Call>(call)()) {
-    if (frame::inside_stop_scope()) return std::forward<Call>(call)();
-    frame::StopScope scope;
+    frame::ThreadFlags& flags = frame::this_thread_flags();
+    if (flags.scopes > 0) return std::forward<Call>(call)();
+    frame::StopScope scope(flags);
     try {
         return std::forward<Call>(call)();
     } catch (frame::Stopped& s) {

@@ -68,15 +68,24 @@ int returning(Call&& call) {
     }
 }
 
+[[noreturn, gnu::cold, gnu::noinline]] void fail_member(const OpenSet& s, std::int32_t member,
+                                                      const char* caller) {
+    fail(std::string(caller) + ": member " + std::to_string(member) + " is outside 0.." +
+         std::to_string(s.data->nmem) + " of set " + s.header.name + " (" + s.path + ")");
+}
+
+// The test inline, its message out of the way of the evaluations.
 void check_member(const OpenSet& s, std::int32_t member, const char* caller) {
-    if (member < 0 || member > s.data->nmem)
-        fail(std::string(caller) + ": member " + std::to_string(member) + " is outside 0.." +
-             std::to_string(s.data->nmem) + " of set " + s.header.name + " (" + s.path + ")");
+    if (member < 0 || member > s.data->nmem) [[unlikely]]
+        fail_member(s, member, caller);
 }
 
 void evaluate(const OpenSet& s, std::int32_t member, double x, double Q, double* f,
               double* photon) {
-    for (int k = 0; k < 13; ++k) f[k] = 0.0;
+    // Copied from zeros rather than set: the compiler makes a loop or a memset
+    // of this size a string instruction, slow to start for 104 bytes.
+    static constexpr double zeros[13] = {};
+    std::memcpy(f, zeros, sizeof zeros);
     *photon = 0.0;
     s.backend->xfx(*s.data, member, x, Q, f, photon);
 }
@@ -98,8 +107,13 @@ struct kelvor_set {
 using kelvor::core::OpenSet;
 
 namespace {
+[[noreturn, gnu::cold, gnu::noinline]] void fail_null(const char* caller) {
+    kelvor::core::fail(std::string(caller) + ": the set is NULL");
+}
+
 const OpenSet& of(const kelvor_set* set, const char* caller) {
-    if (set == nullptr) kelvor::core::fail(std::string(caller) + ": the set is NULL");
+    if (set == nullptr) [[unlikely]]
+        fail_null(caller);
     return *set->held;
 }
 }  // namespace

@@ -87,8 +87,8 @@ std::string take_stop_message(int status);
 // For StopScope: from begin to end, this thread's lines are held back one
 // message at a time and written when the next message begins (or at the end);
 // a stop's own lines are taken by take_stop_message and never written.
-inline void begin_holding_lines();
-inline void end_holding_lines();
+inline void begin_holding_lines(ThreadFlags& f);
+inline void end_holding_lines(ThreadFlags& f);
 // What they do when this thread has kept lines: forget those of an earlier
 // call, write those held back.
 void forget_kept_lines();
@@ -98,15 +98,13 @@ void write_kept_lines();
 void set_output(std::FILE* sink);
 std::FILE* output();
 
-inline void begin_holding_lines() {
-    ThreadFlags& f = thread_flags;
+inline void begin_holding_lines(ThreadFlags& f) {
     if (f.lines_kept) forget_kept_lines();  // written already: the lines of an earlier call
     f.stop_message = false;
     f.holding = true;
 }
 
-inline void end_holding_lines() {
-    ThreadFlags& f = thread_flags;
+inline void end_holding_lines(ThreadFlags& f) {
     if (f.lines_kept) write_kept_lines();
     f.holding = false;
     f.stop_message = false;

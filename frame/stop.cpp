@@ -27,7 +27,7 @@ ThreadStops::~ThreadStops() {
 
 }  // namespace
 
-KELVOR_THREAD_STATE ThreadFlags thread_flags;
+constinit KELVOR_THREAD_STATE ThreadFlags thread_flags;
 
 void stop(int status) {
     // The message before the stop must be out even if a handler takes over.

@@ -51,16 +51,22 @@ void throwing_stops();
 // stop's own lines go into the message and not onto the output. Scopes nest;
 // the outermost one is in charge. Held lines that are no stop's are written
 // when the next message begins and when the scope ends.
+// It keeps this thread's flags, found once, so that a guarded call reaches
+// its thread's state one time and not at every step.
 class StopScope {
 public:
-    StopScope() {
-        if (thread_flags.scopes++ == 0) begin_holding_lines();
+    StopScope() : StopScope(thread_flags) {}
+    explicit StopScope(ThreadFlags& flags) : flags_(flags) {
+        if (flags_.scopes++ == 0) begin_holding_lines(flags_);
     }
     ~StopScope() {
-        if (--thread_flags.scopes == 0) end_holding_lines();
+        if (--flags_.scopes == 0) end_holding_lines(flags_);
     }
     StopScope(const StopScope&) = delete;
     StopScope& operator=(const StopScope&) = delete;
+
+private:
+    ThreadFlags& flags_;
 };
 inline bool inside_stop_scope() { return thread_flags.scopes > 0; }
 
