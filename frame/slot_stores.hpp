@@ -8,8 +8,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include "frame/fatal.hpp"
+#include "kelvor/kelvor.h"
 
 namespace kelvor::frame {
 
@@ -47,6 +51,19 @@ std::shared_ptr<void> set_aside_of(std::int32_t nset) {
 template <auto& stores>
 void put_back_of(std::int32_t nset, std::shared_ptr<void> kept) {
     stores.put_back(nset, std::move(kept));
+}
+
+// A descriptor's attach for a family whose slot holds only its set: the set
+// (of the family's type Set) becomes slot nset's in stores, and NAME takes
+// its counts. routine (the family's read) names the call in the message for
+// a slot outside 1..3.
+template <class Set, class Stores, class Data>
+void attach_set(Stores& stores, std::int32_t nset, std::shared_ptr<const Data> data, std::string_view routine) {
+    auto set = std::static_pointer_cast<const Set>(std::move(data));
+    const std::size_t s = slot_index(nset, routine);
+    NAME.nmem[s] = set->nmem;
+    NAME.ndef[s] = set->ndef;
+    stores.put(nset, std::move(set));
 }
 
 }  // namespace kelvor::frame

@@ -190,11 +190,7 @@ std::shared_ptr<const kelvor::core::SetData> param_open(const kelvor::core::SetS
 
 // The set becomes slot nset's: its store and NAME's counts as read.
 void param_attach(std::int32_t nset, std::shared_ptr<const kelvor::core::SetData> data) {
-    auto set = std::static_pointer_cast<const ParamSet>(std::move(data));
-    const std::size_t s = slot_index(nset, "paramread");
-    NAME.nmem[s] = set->nmem;
-    NAME.ndef[s] = set->ndef;
-    stores.put(nset, std::move(set));
+    kelvor::frame::attach_set<ParamSet>(stores, nset, std::move(data), "paramread");
 }
 
 void param_xfx(const kelvor::core::SetData& set, std::int32_t member, double x, double Q, double* f,

@@ -264,11 +264,7 @@ std::shared_ptr<const kelvor::core::SetData> h1_open(const kelvor::core::SetSour
 
 // The set becomes slot nset's: its store and NAME's counts as read.
 void h1_attach(std::int32_t nset, std::shared_ptr<const kelvor::core::SetData> data) {
-    auto set = std::static_pointer_cast<const H1Set>(std::move(data));
-    const std::size_t s = slot_index(nset, "h1read");
-    NAME.nmem[s] = set->nmem;
-    NAME.ndef[s] = set->ndef;
-    stores.put(nset, std::move(set));
+    kelvor::frame::attach_set<H1Set>(stores, nset, std::move(data), "h1read");
 }
 
 void h1_xfx(const kelvor::core::SetData& set, std::int32_t member, double x, double Q, double* f,

@@ -295,11 +295,7 @@ std::shared_ptr<const kelvor::core::SetData> heragrid_open(const kelvor::core::S
 
 // The set becomes slot nset's: its store and NAME's counts as read.
 void heragrid_attach(std::int32_t nset, std::shared_ptr<const kelvor::core::SetData> data) {
-    auto set = std::static_pointer_cast<const HeraGridSet>(std::move(data));
-    const std::size_t s = slot_index(nset, "heragridread");
-    NAME.nmem[s] = set->nmem;
-    NAME.ndef[s] = set->ndef;
-    stores.put(nset, std::move(set));
+    kelvor::frame::attach_set<HeraGridSet>(stores, nset, std::move(data), "heragridread");
 }
 
 void heragrid_xfx(const kelvor::core::SetData& set, std::int32_t member, double x, double Q,

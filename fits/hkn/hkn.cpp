@@ -353,11 +353,7 @@ std::shared_ptr<const kelvor::core::SetData> hkn_open(const kelvor::core::SetSou
 
 // The set becomes slot nset's: its store and NAME's counts as read.
 void hkn_attach(std::int32_t nset, std::shared_ptr<const kelvor::core::SetData> data) {
-    auto set = std::static_pointer_cast<const HknSet>(std::move(data));
-    const std::size_t s = slot_index(nset, "hknread");
-    NAME.nmem[s] = set->nmem;
-    NAME.ndef[s] = set->ndef;
-    stores.put(nset, std::move(set));
+    kelvor::frame::attach_set<HknSet>(stores, nset, std::move(data), "hknread");
 }
 
 void hkn_xfx(const kelvor::core::SetData& set, std::int32_t member, double x, double Q, double* f,
