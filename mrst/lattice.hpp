@@ -103,9 +103,11 @@ template <int L, class Value>
         double u[columns];
         u[0] = (q - main.qq[iq - 1]) / (main.qq[iq] - main.qq[iq - 1]);
         for (int p = 1; p < L; ++p) u[p] = u[0];
+        // a sub-lattice cell above its first is bounded by main nodes, so its
+        // u is the main cell's (the same quotient of the same values)
         const Axes &ca = a.charm, &ba = a.bottom;
-        u[charm] = with_charm ? (q - ca.qq[iqc - 1]) / (ca.qq[iqc] - ca.qq[iqc - 1]) : 0.0;
-        u[bottom] = with_bottom ? (q - ba.qq[iqb - 1]) / (ba.qq[iqb] - ba.qq[iqb - 1]) : 0.0;
+        u[charm] = !with_charm ? 0.0 : iqc > 1 ? u[0] : (q - ca.qq[0]) / (ca.qq[1] - ca.qq[0]);
+        u[bottom] = !with_bottom ? 0.0 : iqb > 1 ? u[0] : (q - ba.qq[0]) / (ba.qq[1] - ba.qq[0]);
         cell_sum<columns, columns>(
             cells[std::size_t(ix - 1) * std::size_t(q_cells) + std::size_t(iq - 1)].c, 0, t, u, v);
     } else {
