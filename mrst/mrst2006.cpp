@@ -188,6 +188,7 @@ template <class Locate>
 // their results.
 KELVOR_CLONES("avx2", "default")
 void xfx(const Store& store, int m, double x, double Q, double* f) {
+    mrst::prefetch_guessed_cell(axes_table, store.place_of(m), x, Q * Q);  // while the logarithms are computed
     const Scaled p = scaled(x, Q);
     xfx_scaled(
         store, m, x, Q, p,
