@@ -201,14 +201,20 @@ template <class Table>
 // Continuation below the first x node from the values a at x1 and b at x2:
 // linear in log(value) where both are strictly positive, linear otherwise.
 [[gnu::always_inline]] inline double continue_below_x(double a, double b, double x1, double x2, double x) {
-    if (a > 0 && b > 0) return std::exp(std::log(a) + (std::log(b) - std::log(a)) * (x - x1) / (x2 - x1));
+    if (a > 0 && b > 0) {
+        const double la = std::log(a);  // once: the call is not merged
+        return std::exp(la + (std::log(b) - la) * (x - x1) / (x2 - x1));
+    }
     return a + (b - a) * (x - x1) / (x2 - x1);
 }
 
 // Continuation above the last Q^2 node qn from the values a there and b at
 // the node before it, qn1; the same rule.
 [[gnu::always_inline]] inline double continue_above_q(double a, double b, double qn, double qn1, double q) {
-    if (a > 0 && b > 0) return std::exp(std::log(a) + (std::log(a) - std::log(b)) * (q - qn) / (qn - qn1));
+    if (a > 0 && b > 0) {
+        const double la = std::log(a);
+        return std::exp(la + (la - std::log(b)) * (q - qn) / (qn - qn1));
+    }
     return a + (a - b) * (q - qn) / (qn - qn1);
 }
 

@@ -123,7 +123,11 @@ struct MemberCells : SetOfFamily {
     [[gnu::always_inline]] const Cell<Columns>* of(int m) const {
         const auto k = static_cast<std::size_t>(m);
         if (coefficients.built(k) == nullptr) build(k);
-        return cells.data() + k * cells_per_member;
+        return place_of(m);
+    }
+    // Where the cells of member m lie, computed or not: for fetching ahead.
+    [[gnu::always_inline]] const Cell<Columns>* place_of(int m) const {
+        return cells.data() + static_cast<std::size_t>(m) * cells_per_member;
     }
     // Grows the lines by a member's, never ahead of what the file holds.
     double* next_member_lines() { return lines.grow(values_per_member); }

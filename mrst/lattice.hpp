@@ -7,9 +7,12 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
+#include "frame/prefetch.hpp"
 #include "mrst/bicubic.hpp"
 
 namespace kelvor::mrst {
@@ -21,6 +24,39 @@ struct SubLattices {
     int charm_offset, bottom_offset;
 };
 
+// A guess of the cell a positive coordinate lies in, from its bits alone:
+// one entry per 1/32 of an octave of the coordinate (its exponent and first
+// five mantissa bits) between the first node's and the last node's, the
+// cell of the entry's middle, kept inside the lattice; every coordinate
+// beyond takes the entry at that end. Guessing takes a handful of
+// instructions, before the logarithms are known; the cell is the located one
+// but near a node, so a guess serves for fetching a cell ahead, nothing more.
+struct BitsGuess {
+    static constexpr int shift = 47;
+    static constexpr std::size_t most = 1024;  // 32 octaves
+    std::int64_t first = 0, last = 0;          // bits >> shift of the first node; entries - 1
+    std::array<std::uint16_t, most> cell{};    // the cell's place (see make), from 0
+
+    // Over nodes v[0..n-1] whose logarithms (by log) are t[0..n-1]; an entry
+    // holds (cell - 1) * stride.
+    static BitsGuess make(const double* v, const double* t, int n, double (*log)(double), int stride) {
+        BitsGuess g;
+        g.first = std::bit_cast<std::int64_t>(v[0]) >> shift;
+        g.last = (std::bit_cast<std::int64_t>(v[n - 1]) >> shift) - g.first;
+        if (g.last >= static_cast<std::int64_t>(most)) g.last = most - 1;  // beyond: the last entry's cell
+        for (std::int64_t k = 0; k <= g.last; ++k) {
+            const double middle = std::bit_cast<double>(((g.first + k) << shift) | (std::int64_t{1} << (shift - 1)));
+            const int c = inside_cell(locate(t, n, log(middle)), n);
+            g.cell[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>((c - 1) * stride);
+        }
+        return g;
+    }
+    [[gnu::always_inline]] int operator()(double v) const {
+        const std::int64_t k = (std::bit_cast<std::int64_t>(v) >> shift) - first;
+        return cell[static_cast<std::size_t>(k < 0 ? 0 : k > last ? last : k)];
+    }
+};
+
 // The node logarithms of the three lattices and their bin tables.
 template <int NX, int NQ, int NQC, int NQB>
 struct LatticeAxes {
@@ -30,6 +66,7 @@ struct LatticeAxes {
     std::array<double, NQB> qqlb;
     CellIndex x_index, q_index, qc_index, qb_index;
     int charm_offset = 0, bottom_offset = 0;
+    BitsGuess x_guess, q_guess;  // of the main lattice, by x and Q^2
 
     // log of the nodes; the sub-lattices from main node offset + 1 on, their
     // first node replaced by charm_first (bottom_first) where given.
@@ -49,6 +86,8 @@ struct LatticeAxes {
         t.qb_index = make_cell_index(t.qqlb.data(), NQB);
         t.charm_offset = charm_offset;
         t.bottom_offset = bottom_offset;
+        t.x_guess = BitsGuess::make(xx.data(), t.xxl.data(), NX, log, NQ - 1);
+        t.q_guess = BitsGuess::make(qq.data(), t.qql.data(), NQ, log, 1);
         return t;
     }
 
@@ -84,6 +123,26 @@ template <int Columns>
     return &cells[std::size_t(c.ix - 1) * std::size_t(main.nq - 1) + std::size_t(c.iq - 1)];
 }
 
+// Fetches the main-lattice cell of member cells `cells` that a point (x, Q^2)
+// will most likely be evaluated in (BitsGuess), kept inside the lattice, so
+// also the edge cell a point beyond it is continued from: asked for before
+// the exact logarithms are known, its lines arrive while they are computed.
+// A wrong guess costs a wasted fetch. The cells need not be computed yet: a
+// fetch never faults.
+template <int NX, int NQ, int NQC, int NQB, int Columns>
+[[gnu::always_inline]] inline void prefetch_guessed_cell(const LatticeAxes<NX, NQ, NQC, NQB>& axes,
+                                                         const Cell<Columns>* cells, double x, double qsq) {
+    const Cell<Columns>& cell = cells[axes.x_guess(x) + axes.q_guess(qsq)];
+    // Cells start on a pair of lines (the array on a page, each a whole
+    // number of pairs); the first line of each pair is asked for, the
+    // processor brings its neighbour along. Asking for every line measured
+    // no faster, and slower where the cell is at hand already.
+    static_assert(sizeof cell % (2 * frame::cache_line_bytes) == 0);
+    const char* lines = reinterpret_cast<const char*>(&cell);
+#pragma GCC unroll 16
+    for (std::size_t at = 0; at < sizeof cell; at += 2 * frame::cache_line_bytes) __builtin_prefetch(lines + at);
+}
+
 // The L + 2 densities of a member's cells at (x, q), located at c: the L main
 // densities, then charm and bottom, each 0 where it is not active. Inside the
 // lattice, one pass over the cell evaluates every density, each with the u of
@@ -103,9 +162,11 @@ template <int L, class Value>
         double u[columns];
         u[0] = (q - main.qq[iq - 1]) / (main.qq[iq] - main.qq[iq - 1]);
         for (int p = 1; p < L; ++p) u[p] = u[0];
+        // a sub-lattice cell above its first is bounded by main nodes, so its
+        // u is the main cell's (the same quotient of the same values)
         const Axes &ca = a.charm, &ba = a.bottom;
-        u[charm] = with_charm ? (q - ca.qq[iqc - 1]) / (ca.qq[iqc] - ca.qq[iqc - 1]) : 0.0;
-        u[bottom] = with_bottom ? (q - ba.qq[iqb - 1]) / (ba.qq[iqb] - ba.qq[iqb - 1]) : 0.0;
+        u[charm] = !with_charm ? 0.0 : iqc > 1 ? u[0] : (q - ca.qq[0]) / (ca.qq[1] - ca.qq[0]);
+        u[bottom] = !with_bottom ? 0.0 : iqb > 1 ? u[0] : (q - ba.qq[0]) / (ba.qq[1] - ba.qq[0]);
         cell_sum<columns, columns>(
             cells[std::size_t(ix - 1) * std::size_t(q_cells) + std::size_t(iq - 1)].c, 0, t, u, v);
     } else {

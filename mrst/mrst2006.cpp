@@ -152,11 +152,12 @@ template <class Locate>
 [[gnu::always_inline]] inline void xfx_scaled(const Store& store, int m, double x, double Q, const Scaled& p,
                                               Locate&& locate, double* f) {
     const double qsq = p.qsq;
-    double v[columns] = {};
+    double v[columns];
     if (std::isnan(x) || std::isnan(qsq)) {
         for (double& each : v) each = std::numeric_limits<double>::quiet_NaN();
     } else if (x <= 0 || x > 1 || qsq < 1) {
         range_message(x, qsq);
+        for (double& each : v) each = 0.0;
     } else {
         const bool extrapolate = x < 1e-6 || qsq > 1e9;
         if (extrapolate) extrapolation_message(x, Q);
@@ -187,6 +188,7 @@ template <class Locate>
 // their results.
 KELVOR_CLONES("avx2", "default")
 void xfx(const Store& store, int m, double x, double Q, double* f) {
+    mrst::prefetch_guessed_cell(axes_table, store.place_of(m), x, Q * Q);  // while the logarithms are computed
     const Scaled p = scaled(x, Q);
     xfx_scaled(
         store, m, x, Q, p,
