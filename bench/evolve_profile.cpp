@@ -29,12 +29,15 @@ int main(int argc, char** argv) {
     const bool through_handle = argc > 3 && std::string(argv[3]) == "handle";
     const std::string path = kb::write_set(family, family + ".set", "profile-" + family, 2);
     kb::load(1, path);
+    // member 1 selected, as bench/families_bench: the range queries below
+    // answer the lattice's range only once a member is (MRST)
+    kb::select(1, 1);
     kelvor_set* set = kelvor_open(path.c_str());
     if (set == nullptr) {
         std::fprintf(stderr, "%s\n", kelvor_error());
         return 1;
     }
-    std::int32_t slot = 1, member = 0;
+    std::int32_t slot = 1, member = 1;
     double xmin, xmax, q2min, q2max;
     getxminm(&slot, &member, &xmin);
     getxmaxm(&slot, &member, &xmax);
@@ -47,6 +50,12 @@ int main(int argc, char** argv) {
     const auto points = kb::random_points(std::exp(lx0 + mx), std::exp(lx1 - mx), std::exp((lq0 + mq) / 2),
                                           std::exp((lq1 - mq) / 2));
     double f[13], sum = 0.0;
+    {
+        // the handle's set builds the member on first use: done here, by a
+        // call that is not collected
+        double x = points[0].x, Q = points[0].Q;
+        kelvor_xfx_points(set, member, 1, &x, &Q, f);
+    }
     for (long k = 0; k < calls; ++k) {
         kb::Point p = points[static_cast<std::size_t>(k) & (points.size() - 1)];
         if (through_handle)
