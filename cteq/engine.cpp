@@ -9,6 +9,7 @@
 
 #include "core/alphas.hpp"
 #include "frame/message.hpp"
+#include "frame/prefetch.hpp"
 #include "frame/stop.hpp"
 #include "kelvor/kelvor.h"
 
@@ -237,67 +238,80 @@ inline const TWindow& Engine::t_window(const Table& t, double Q, Caller& caller)
                                : new_t_window(t, Q, std::log(std::log(Q / t.lambda)), caller);
 }
 
-// s = x^0.3
-inline const XWindow& Engine::new_x_window(const Table& t, double x, double s, Caller& caller) {
-    XWindow& w = caller.windows.x;
-    caller.windows.has_x = false;  // until the new window stands
+namespace {
+
+// The x window of x, s = x^0.3, into w; false where the density routine stops
+// instead (x at or below 0, or at or above x_above_one past the last node).
+inline bool locate_x(const Table& t, double x, double s, XWindow& w) {
     w.x = x;
     if (std::isnan(x)) {
         w.branch = XWindow::Branch::undefined;
-        caller.windows.has_x = true;
-        return w;
+        w.jx = 0;
+        return true;
     }
     const int top = t.nxtop;
     w.s = s;
-    w.jlx = t.x_index.locate(t.xnode.data(), top, x, w.s);
-    if (w.jlx == -1) severe("x <= 0", flavour_.parton_routine, x);
+    w.jlx = t.x_index.locate(t.xnode.data(), top, x, s);
+    if (w.jlx == -1) return false;
     if (w.jlx <= 1) {
         w.jx = 0;
     } else if (w.jlx <= top - 2) {
         w.jx = w.jlx - 1;
-    } else if (w.jlx == top - 1) {
-        w.jx = top - 3;
     } else {
         // at or past the last node: the cubic through the last four nodes
-        if (x >= x_above_one) severe("x > 1", flavour_.parton_routine, x);
+        if (w.jlx > top - 1 && x >= x_above_one) return false;
         w.jx = top - 3;
     }
     if (w.jx == 0) {
         w.branch = XWindow::Branch::small_x;
-        w.edge = core::neville_plan(t.xvpow.data(), 4, w.s);
+        w.edge = core::neville_plan(t.xvpow.data(), 4, s);
     } else if (w.jlx >= top - 1) {
         w.branch = XWindow::Branch::top;
-        w.edge = core::neville_plan(t.xvpow.data() + w.jx, 4, w.s);
+        w.edge = core::neville_plan(t.xvpow.data() + w.jx, 4, s);
     } else {
         w.branch = XWindow::Branch::interior;
-        w.w = four_point_at(t.x_cells[static_cast<std::size_t>(w.jx)], w.s);
+        w.w = four_point_at(t.x_cells[static_cast<std::size_t>(w.jx)], s);
     }
+    return true;
+}
+
+// The t window of Q, tt = ln ln(Q/Lambda), into w.
+inline void locate_t(const Table& t, double Q, double tt, TWindow& w) {
+    w.Q = Q;
+    const int top = t.nttop;
+    w.t = tt;
+    w.jlq = t.t_index.locate(t.tnode.data(), top, tt, tt);
+    if (w.jlq <= 0) {
+        w.jq = 0;
+        w.branch = TWindow::Branch::low;
+        w.edge = core::neville_plan(t.tnode.data(), 4, tt);
+    } else if (w.jlq <= top - 2) {
+        w.jq = w.jlq - 1;
+        w.branch = TWindow::Branch::interior;
+        w.w = four_point_at(t.t_cells[static_cast<std::size_t>(w.jq)], tt);
+    } else {
+        w.jq = top - 3;
+        w.branch = TWindow::Branch::high;
+        w.edge = core::neville_plan(t.tnode.data() + w.jq, 4, tt);
+    }
+}
+
+}  // namespace
+
+// s = x^0.3
+inline const XWindow& Engine::new_x_window(const Table& t, double x, double s, Caller& caller) {
+    XWindow& w = caller.windows.x;
+    caller.windows.has_x = false;  // until the new window stands
+    if (!locate_x(t, x, s, w)) severe(w.jlx == -1 ? "x <= 0" : "x > 1", flavour_.parton_routine, x);
     caller.windows.has_x = true;
     return w;
 }
 
 // tt = ln ln(Q/Lambda)
 inline const TWindow& Engine::new_t_window(const Table& t, double Q, double tt, Caller& caller) {
-    TWindow& w = caller.windows.t;
-    w.Q = Q;
-    const int top = t.nttop;
-    w.t = tt;
-    w.jlq = t.t_index.locate(t.tnode.data(), top, w.t, w.t);
-    if (w.jlq <= 0) {
-        w.jq = 0;
-        w.branch = TWindow::Branch::low;
-        w.edge = core::neville_plan(t.tnode.data(), 4, w.t);
-    } else if (w.jlq <= top - 2) {
-        w.jq = w.jlq - 1;
-        w.branch = TWindow::Branch::interior;
-        w.w = four_point_at(t.t_cells[static_cast<std::size_t>(w.jq)], w.t);
-    } else {
-        w.jq = top - 3;
-        w.branch = TWindow::Branch::high;
-        w.edge = core::neville_plan(t.tnode.data() + w.jq, 4, w.t);
-    }
+    locate_t(t, Q, tt, caller.windows.t);
     caller.windows.has_t = true;
-    return w;
+    return caller.windows.t;
 }
 
 namespace {
@@ -331,24 +345,55 @@ inline void put(const Request& r, std::size_t i, double v, double* f) {
     f[r.place[i][0]] = v;
     if (r.place[i][1] >= 0) f[r.place[i][1]] = v;
 }
-}  // namespace
 
-void Engine::evaluate(const Table& t, int member, const Request& request, double x, double Q,
-                      double* f, Caller& caller) {
-    check_range(t, x, Q);
-    const std::size_t n = request.count;
-    if (at_x_one(x, Q)) {
-        for (std::size_t i = 0; i < n; ++i) put(request, i, 0.0, f);
+// Where nothing is printed nor stops before the windows: the point inside
+// the table's ranges (NaN passes), below x = 1, and every code of the request
+// inside +-nflmax.
+inline bool quiet_point(const Table& t, const Request& request, double x, double Q) {
+    return !(x < t.xlow || x > 1) && !(Q < t.qlow || Q > t.qhigh) && !at_x_one(x, Q) &&
+           request.min_code >= -t.nflmax && request.max_code <= t.nflmax;
+}
+
+inline bool columns_held(const Table& t, const Request& request) {
+    return request.min_column >= -t.nflmax && request.max_column <= t.top_column;
+}
+
+inline std::size_t window_offset(const Table& t, const XWindow& xw, const TWindow& tw, int first) {
+    return (static_cast<std::size_t>(tw.jq) * static_cast<std::size_t>(t.nxtop + 1) +
+            static_cast<std::size_t>(xw.jx)) * static_cast<std::size_t>(t.columns) +
+           static_cast<std::size_t>(first);
+}
+
+// x times the clipped values of the request's columns at the windows, into
+// value[column - min_column].
+inline void located_values(const Table& t, int member, const Request& request, double x,
+                           const XWindow& xw, const TWindow& tw, double* value) {
+    const int lo = request.min_column + t.nflmax;
+    const int count = request.max_column - request.min_column + 1;
+    if (count >= 4 && xw.branch == XWindow::Branch::interior &&
+        tw.branch == TWindow::Branch::interior && wide_vectors()) {
+        interior_columns_avx2(t.member(member) + window_offset(t, xw, tw, lo),
+                              static_cast<std::size_t>(t.columns), t.row_size(), count, xw.w, tw.w,
+                              x, value);
         return;
     }
-    // Where nothing is printed (the point inside the table's ranges, every
-    // code inside +-nflmax), the calls one after another come to: locate, then
-    // the values of every code.
-    const bool quiet = !(x < t.xlow || x > 1) && !(Q < t.qlow || Q > t.qhigh) &&
-                       request.min_code >= -t.nflmax && request.max_code <= t.nflmax;
-    if (!quiet) {
+    column_values(t, member, xw, tw, lo, count, value);
+    for (int k = 0; k < count; ++k) value[k] = x * clipped(value[k]);
+}
+}  // namespace
+
+bool Engine::values(const Table& t, int member, const Request& request, double x, double Q,
+                    double* value, double* f, Caller& caller) {
+    check_range(t, x, Q);
+    if (at_x_one(x, Q)) {
+        std::fill_n(value, request.max_column - request.min_column + 1, 0.0);
+        return true;
+    }
+    // Where nothing is printed, the calls one after another come to: locate,
+    // then the values of every code.
+    if (!quiet_point(t, request, x, Q)) {
         evaluate_loudly(t, member, request, x, Q, f, caller);
-        return;
+        return false;
     }
     // Where both windows are new, x^0.3 and ln ln(Q/Lambda) are computed
     // before either window, so that their latencies overlap.
@@ -359,25 +404,67 @@ void Engine::evaluate(const Table& t, int member, const Request& request, double
     const XWindow& xw = new_x ? new_x_window(t, x, s, caller) : caller.windows.x;
     remember_q(caller, Q);
     const TWindow& tw = new_t ? new_t_window(t, Q, tt, caller) : caller.windows.t;
-    if (request.min_column < -t.nflmax || request.max_column > t.top_column)
-        for (std::size_t i = 0; i < n; ++i) column_index(t, request.code[i]);  // stops at the first
+    if (!columns_held(t, request))
+        for (std::size_t i = 0; i < request.count; ++i) column_index(t, request.code[i]);  // stops at the first
+    located_values(t, member, request, x, xw, tw, value);
+    return true;
+}
+
+void Engine::evaluate_points(const Table& t, int member, const Request& request, Put put,
+                             std::size_t n, const double* x, const double* Q, double* f,
+                             Caller& caller) {
+    constexpr std::size_t block = 32, ahead = 4;
+    struct Windows {
+        XWindow x;
+        TWindow t;
+    };
+    Windows w[block];
+    double s[block], tt[block];
+    bool located[block];
+    const bool held = columns_held(t, request);
     const int lo = request.min_column + t.nflmax;
-    const int count = request.max_column - request.min_column + 1;
-    double value[batch];
-    if (count >= 4 && xw.branch == XWindow::Branch::interior &&
-        tw.branch == TWindow::Branch::interior && wide_vectors()) {
-        // x times the clipped values, four columns at a time
-        const std::size_t nc = static_cast<std::size_t>(t.columns);
-        interior_columns_avx2(t.member(member) + (static_cast<std::size_t>(tw.jq) * static_cast<std::size_t>(t.nxtop + 1) +
-                                                  static_cast<std::size_t>(xw.jx)) * nc +
-                                  static_cast<std::size_t>(lo),
-                              nc, t.row_size(), count, xw.w, tw.w, x, value);
-        for (std::size_t i = 0; i < n; ++i) put(request, i, value[request.column[i] - request.min_column], f);
-        return;
+    const std::size_t span = static_cast<std::size_t>(3 * t.columns + request.max_column - request.min_column + 1);
+    const double* member_values = t.member(member);
+    const auto fetch = [&](std::size_t k) {
+        if (!located[k]) return;
+        const double* start = member_values + window_offset(t, w[k].x, w[k].t, lo);
+        for (std::size_t r = 0; r < 4; ++r)
+            frame::prefetch_bytes(start + r * t.row_size(), span * sizeof(double));
+    };
+    for (std::size_t first = 0; first < n; first += block) {
+        const std::size_t count = std::min(block, n - first);
+        const double* xb = x + first;
+        const double* qb = Q + first;
+        for (std::size_t k = 0; k < count; ++k) {
+            located[k] = held && quiet_point(t, request, xb[k], qb[k]);
+            if (located[k]) {
+                s[k] = std::pow(xb[k], 0.3);
+                tt[k] = std::log(std::log(qb[k] / t.lambda));
+            }
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            if (!located[k]) continue;
+            located[k] = locate_x(t, xb[k], s[k], w[k].x);
+            if (located[k]) locate_t(t, qb[k], tt[k], w[k].t);
+        }
+        for (std::size_t k = 0; k < std::min(ahead, count); ++k) fetch(k);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k + ahead < count) fetch(k + ahead);
+            double* out = f + 13 * (first + k);
+            out[0] = 0.0;
+            out[12] = 0.0;
+            double value[batch];
+            if (located[k]) {
+                // the point's path through values(), its windows given
+                remember_x(caller, t, xb[k]);
+                remember_q(caller, qb[k]);
+                located_values(t, member, request, xb[k], w[k].x, w[k].t, value);
+                put(value, out);
+            } else if (values(t, member, request, xb[k], qb[k], value, out, caller)) {
+                put(value, out);
+            }
+        }
     }
-    column_values(t, member, xw, tw, lo, count, value);
-    for (std::size_t i = 0; i < n; ++i)
-        put(request, i, x * clipped(value[request.column[i] - request.min_column]), f);
 }
 
 void Engine::evaluate_loudly(const Table& t, int member, const Request& request, double x,
