@@ -25,6 +25,10 @@ void interior_rows_avx2(const double* start, std::size_t nc, std::size_t row, in
                         const FourPoint& x_window, double* rows, std::size_t stride);
 void edge_columns_avx2(const double* rows, std::size_t stride, int count,
                        const core::NevillePlan& plan, double* out);
+// The interior case eight columns at a time (interior_avx512.cpp), count >= 8.
+void interior_columns_avx512(const double* start, std::size_t nc, std::size_t row, int count,
+                             const FourPoint& x_window, const FourPoint& t_window, double x,
+                             double* out);
 #else
 // Not built: never called, since the processor counts as without AVX2.
 void interior_columns_avx2(const double*, std::size_t, std::size_t, int, const FourPoint&,
@@ -32,6 +36,8 @@ void interior_columns_avx2(const double*, std::size_t, std::size_t, int, const F
 void interior_rows_avx2(const double*, std::size_t, std::size_t, int, const FourPoint&, double*,
                         std::size_t) {}
 void edge_columns_avx2(const double*, std::size_t, int, const core::NevillePlan&, double*) {}
+void interior_columns_avx512(const double*, std::size_t, std::size_t, int, const FourPoint&,
+                             const FourPoint&, double, double*) {}
 #endif
 
 namespace {
@@ -65,9 +71,20 @@ bool processor_has_avx2() {
 #endif
 }
 
+bool processor_has_avx512() {
+#ifdef KELVOR_CTEQ_AVX2
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f");
+#else
+    return false;
+#endif
+}
+
 bool wide = processor_has_avx2();
+bool wider = wide && processor_has_avx512();
 
 inline bool wide_vectors() { return wide; }
+inline bool wider_vectors() { return wider; }
 
 // Two doubles, each lane computed as a double is.
 using Pair = double __attribute__((vector_size(16)));
@@ -132,6 +149,7 @@ void row_values(const Table& t, const double* values, const XWindow& xw, int jq,
 bool use_wide_vectors(bool on) {
     const bool before = wide;
     wide = on && processor_has_avx2();
+    wider = wide && processor_has_avx512();
     return before;
 }
 
@@ -240,18 +258,11 @@ inline const TWindow& Engine::t_window(const Table& t, double Q, Caller& caller)
 
 namespace {
 
-// The x window of x, s = x^0.3, into w; false where the density routine stops
-// instead (x at or below 0, or at or above x_above_one past the last node).
-inline bool locate_x(const Table& t, double x, double s, XWindow& w) {
-    w.x = x;
-    if (std::isnan(x)) {
-        w.branch = XWindow::Branch::undefined;
-        w.jx = 0;
-        return true;
-    }
+// The x window of x, s = x^0.3, into w, where x lies outside the interior
+// (or the density routine stops: false), w.jlx located; out of line, as these
+// windows are few.
+[[gnu::noinline]] bool locate_x_edge(const Table& t, double x, double s, XWindow& w) {
     const int top = t.nxtop;
-    w.s = s;
-    w.jlx = t.x_index.locate(t.xnode.data(), top, x, s);
     if (w.jlx == -1) return false;
     if (w.jlx <= 1) {
         w.jx = 0;
@@ -275,12 +286,27 @@ inline bool locate_x(const Table& t, double x, double s, XWindow& w) {
     return true;
 }
 
-// The t window of Q, tt = ln ln(Q/Lambda), into w.
-inline void locate_t(const Table& t, double Q, double tt, TWindow& w) {
-    w.Q = Q;
+// The x window of x, s = x^0.3, into w; false where the density routine stops
+// instead (x at or below 0, or at or above x_above_one past the last node).
+inline bool locate_x(const Table& t, double x, double s, XWindow& w) {
+    w.x = x;
+    if (std::isnan(x)) {
+        w.branch = XWindow::Branch::undefined;
+        w.jx = 0;
+        return true;
+    }
+    w.s = s;
+    w.jlx = t.x_index.locate(t.xnode.data(), t.nxtop, x, s);
+    if (w.jlx < 2 || w.jlx > t.nxtop - 2) return locate_x_edge(t, x, s, w);
+    w.jx = w.jlx - 1;
+    w.branch = XWindow::Branch::interior;
+    w.w = four_point_at(t.x_cells[static_cast<std::size_t>(w.jx)], s);
+    return true;
+}
+
+// The t window of an edge, w.jlq located.
+[[gnu::noinline]] void locate_t_edge(const Table& t, double tt, TWindow& w) {
     const int top = t.nttop;
-    w.t = tt;
-    w.jlq = t.t_index.locate(t.tnode.data(), top, tt, tt);
     if (w.jlq <= 0) {
         w.jq = 0;
         w.branch = TWindow::Branch::low;
@@ -294,6 +320,17 @@ inline void locate_t(const Table& t, double Q, double tt, TWindow& w) {
         w.branch = TWindow::Branch::high;
         w.edge = core::neville_plan(t.tnode.data() + w.jq, 4, tt);
     }
+}
+
+// The t window of Q, tt = ln ln(Q/Lambda), into w.
+inline void locate_t(const Table& t, double Q, double tt, TWindow& w) {
+    w.Q = Q;
+    w.t = tt;
+    w.jlq = t.t_index.locate(t.tnode.data(), t.nttop, tt, tt);
+    if (w.jlq < 1 || w.jlq > t.nttop - 2) return locate_t_edge(t, tt, w);
+    w.jq = w.jlq - 1;
+    w.branch = TWindow::Branch::interior;
+    w.w = four_point_at(t.t_cells[static_cast<std::size_t>(w.jq)], tt);
 }
 
 }  // namespace
@@ -370,6 +407,13 @@ inline void located_values(const Table& t, int member, const Request& request, d
                            const XWindow& xw, const TWindow& tw, double* value) {
     const int lo = request.min_column + t.nflmax;
     const int count = request.max_column - request.min_column + 1;
+    if (count >= 8 && xw.branch == XWindow::Branch::interior &&
+        tw.branch == TWindow::Branch::interior && wider_vectors()) {
+        interior_columns_avx512(t.member(member) + window_offset(t, xw, tw, lo),
+                                static_cast<std::size_t>(t.columns), t.row_size(), count, xw.w,
+                                tw.w, x, value);
+        return;
+    }
     if (count >= 4 && xw.branch == XWindow::Branch::interior &&
         tw.branch == TWindow::Branch::interior && wide_vectors()) {
         interior_columns_avx2(t.member(member) + window_offset(t, xw, tw, lo),

@@ -72,8 +72,8 @@ void reset_block(kelvor_ctqco_block& block);
 // slot's entries of qcdtable and masstbl.
 double table_alphas(const Table& t, double Q);
 
-// Whether the interior case may take four columns at a time where the
-// processor has the instructions for it (the default); for tests, which
+// Whether the interior case may take four (or eight) columns at a time where
+// the processor has the instructions for it (the default); for tests, which
 // compare both ways. Returns the previous setting.
 bool use_wide_vectors(bool on);
 

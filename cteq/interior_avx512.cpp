@@ -1,0 +1,46 @@
+// The interior case of the CTEQ table interpolation (both windows interior:
+// the four-point formula in x on four t rows, then in t) eight columns at a
+// time, in 512-bit vectors: a request's columns (8 to 10) take one or two
+// steps instead of two or three. Compiled for processors with AVX-512F (no
+// fused multiply-adds: every operation stays a separately rounded double) and
+// called only where the processor has it; the formula is four_point_lanes.hpp's,
+// instantiated here for the 512-bit lanes alone, so each lane is computed
+// exactly as a double is.
+#include <cstddef>
+
+#include "cteq/four_point_lanes.hpp"
+#include "cteq/four_point_types.hpp"
+
+namespace kelvor::cteq {
+
+namespace {
+
+using Octet = double __attribute__((vector_size(64)));
+
+// x times the larger of 0 and v (NaN stays NaN), as the density routines give it.
+inline Octet times_clipped(double x, Octet v) {
+    const Octet zero{};
+    const Octet xs = {x, x, x, x, x, x, x, x};
+    return xs * (v <= zero ? zero : v);
+}
+
+template <class V>
+inline FourPointLanes<V> octet_lanes(const FourPoint& w) {
+    const auto all8 = [](double v) { return V{v, v, v, v, v, v, v, v}; };
+    return {all8(w.d23), all8(w.y2), all8(w.y3), all8(w.c1), all8(w.c2),
+            all8(w.c3),  all8(w.c4), all8(w.c5), all8(w.c6)};
+}
+
+}  // namespace
+
+// As interior_columns_avx2, for count >= 8.
+void interior_columns_avx512(const double* start, std::size_t nc, std::size_t row, int count,
+                             const FourPoint& x_window, const FourPoint& t_window, double x,
+                             double* out) {
+    const FourPointLanes<Octet> wx = octet_lanes<Octet>(x_window), wt = octet_lanes<Octet>(t_window);
+    by_lanes<Octet>(count, out, [&](int k) {
+        return times_clipped(x, both_windows_from<Octet>(wx, wt, start + k, nc, row));
+    });
+}
+
+}  // namespace kelvor::cteq
