@@ -403,7 +403,7 @@ inline std::size_t window_offset(const Table& t, const XWindow& xw, const TWindo
 
 // x times the clipped values of the request's columns at the windows, into
 // value[column - min_column].
-inline void located_values(const Table& t, int member, const Request& request, double x,
+[[gnu::always_inline]] inline void located_values(const Table& t, int member, const Request& request, double x,
                            const XWindow& xw, const TWindow& tw, double* value) {
     const int lo = request.min_column + t.nflmax;
     const int count = request.max_column - request.min_column + 1;
