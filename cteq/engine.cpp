@@ -384,11 +384,12 @@ inline void put(const Request& r, std::size_t i, double v, double* f) {
 }
 
 // Where nothing is printed nor stops before the windows: the point inside
-// the table's ranges (NaN passes), below x = 1, and every code of the request
-// inside +-nflmax.
+// the table's ranges (NaN passes) and the density routine's (a table's Q range
+// may reach below Lambda), below x = 1, and every code of the request inside
+// +-nflmax.
 inline bool quiet_point(const Table& t, const Request& request, double x, double Q) {
-    return !(x < t.xlow || x > 1) && !(Q < t.qlow || Q > t.qhigh) && !at_x_one(x, Q) &&
-           request.min_code >= -t.nflmax && request.max_code <= t.nflmax;
+    return !(x < t.xlow || x > 1) && !(Q < t.qlow || Q > t.qhigh) && !(x < 0 || Q < t.lambda) &&
+           !at_x_one(x, Q) && request.min_code >= -t.nflmax && request.max_code <= t.nflmax;
 }
 
 inline bool columns_held(const Table& t, const Request& request) {

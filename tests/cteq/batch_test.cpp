@@ -2,7 +2,8 @@
 // kelvor_evolve_points_photon) at points all over and beyond each table give
 // what the single calls give, bit for bit, with the same stops; on model sets
 // of every read variant and on hand tables that take the other paths (codes
-// outside +-nflmax, an x node 0 above xlow, a last x node below 1).
+// outside +-nflmax, an x node 0 above xlow, a last x node below 1, a Q range
+// reaching below Lambda).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -63,6 +64,7 @@ struct Case {
     int nflmax = 5;
     double x0 = 0.0, last_x = 1.0;
     double lowest_x = 1e-8;  // of the random points
+    double qlow = 1.3;       // of a hand table (Lambda 0.2)
 };
 
 class CteqBatch : public ::testing::TestWithParam<Case> {};
@@ -81,7 +83,7 @@ TEST_P(CteqBatch, EveryPointAsItsSingleCall) {
         t.x = {c.x0, 2e-4, 1e-3, 0.01, 0.05, 0.1, 0.3, 0.6, c.last_x};
         t.xlow = 1e-4;
         t.t_nodes = {1.3, 2.0, 4.0, 10.0, 30.0, 100.0, 1000.0};
-        t.qlow = 1.3;
+        t.qlow = c.qlow;
         t.qhigh = 1000.0;
         t.value = [](int m, int k, int ix, int it) { return 0.5 + 0.1 * k - 0.07 * ix + 0.11 * it * it + 0.01 * m; };
         path = write_hand_table(dir, "hand.set", t);
@@ -102,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"cteq6 codes beyond nflmax", "cteq6", 1, {}, true, 3},
                       Case{"cteq6 x node 0 above xlow", "cteq6", 1, {}, true, 5, 1.5e-4, 1.0, 1e-4},
                       Case{"cteq6 last x node below 1", "cteq6", 2, {}, true, 5, 0.0, 0.9},
-                      Case{"cteq65c codes beyond nflmax", "cteq65c", 1, {}, true, 3}),
+                      Case{"cteq65c codes beyond nflmax", "cteq65c", 1, {}, true, 3},
+                      Case{"cteq6 Q range below Lambda", "cteq6", 1, {}, true, 5, 0.0, 1.0, 1e-8, 0.12}),
     testing::CaseName{});
 
 // In a fresh process, where no warning has been printed yet: the batch prints
