@@ -31,16 +31,38 @@ inline FourPointLanes<V> octet_lanes(const FourPoint& w) {
             all8(w.c3),  all8(w.c4), all8(w.c5), all8(w.c6)};
 }
 
+// The columns from k.
+[[gnu::always_inline]] inline Octet columns_from(const double* start, std::size_t nc, std::size_t row,
+                                                 const FourPointLanes<Octet>& wx,
+                                                 const FourPointLanes<Octet>& wt, double x, int k) {
+    // both_windows_from, spelled out so that it is inlined here
+    const double* f1 = start + k;
+    const Octet v0 = four_point_from<Octet>(wx, f1, nc);
+    const Octet v1 = four_point_from<Octet>(wx, f1 + row, nc);
+    const Octet v2 = four_point_from<Octet>(wx, f1 + 2 * row, nc);
+    const Octet v3 = four_point_from<Octet>(wx, f1 + 3 * row, nc);
+    return times_clipped(x, four_point(wt, v0, v1, v2, v3));
+}
+
 }  // namespace
 
-// As interior_columns_avx2, for count >= 8.
+// As interior_columns_avx2, for count >= 8. The requests' counts (8 to 10)
+// take one or two steps spelled out, the last from count - 8 as by_lanes
+// takes it.
 void interior_columns_avx512(const double* start, std::size_t nc, std::size_t row, int count,
                              const FourPoint& x_window, const FourPoint& t_window, double x,
                              double* out) {
     const FourPointLanes<Octet> wx = octet_lanes<Octet>(x_window), wt = octet_lanes<Octet>(t_window);
-    by_lanes<Octet>(count, out, [&](int k) {
-        return times_clipped(x, both_windows_from<Octet>(wx, wt, start + k, nc, row));
-    });
+    if (count == 8) {
+        store<Octet>(out, columns_from(start, nc, row, wx, wt, x, 0));
+        return;
+    }
+    if (count <= 16) {
+        store<Octet>(out, columns_from(start, nc, row, wx, wt, x, 0));
+        store<Octet>(out + count - 8, columns_from(start, nc, row, wx, wt, x, count - 8));
+        return;
+    }
+    by_lanes<Octet>(count, out, [&](int k) { return columns_from(start, nc, row, wx, wt, x, k); });
 }
 
 }  // namespace kelvor::cteq
