@@ -18,6 +18,7 @@
 #include "frame/fatal.hpp"
 #include "cteq/blocks.hpp"
 #include "cteq/engine.hpp"
+#include "cteq/located.hpp"
 #include "cteq/table.hpp"
 #include "frame/message.hpp"
 #include "frame/reader.hpp"

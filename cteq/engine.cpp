@@ -1,4 +1,5 @@
 #include "cteq/engine.hpp"
+#include "cteq/located.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,42 +10,13 @@
 
 #include "core/alphas.hpp"
 #include "frame/message.hpp"
-#include "frame/prefetch.hpp"
 #include "frame/stop.hpp"
 #include "kelvor/kelvor.h"
 
 namespace kelvor::cteq {
 
-// The interior case four columns at a time (interior_avx2.cpp), for
-// processors with AVX2. Row values lie in rows of `stride` doubles.
-#ifdef KELVOR_CTEQ_AVX2
-void interior_columns_avx2(const double* start, std::size_t nc, std::size_t row, int count,
-                           const FourPoint& x_window, const FourPoint& t_window, double x,
-                           double* out);
-void interior_rows_avx2(const double* start, std::size_t nc, std::size_t row, int count,
-                        const FourPoint& x_window, double* rows, std::size_t stride);
-void edge_columns_avx2(const double* rows, std::size_t stride, int count,
-                       const core::NevillePlan& plan, double* out);
-// The interior case eight columns at a time (interior_avx512.cpp), count >= 8.
-void interior_columns_avx512(const double* start, std::size_t nc, std::size_t row, int count,
-                             const FourPoint& x_window, const FourPoint& t_window, double x,
-                             double* out);
-#else
-// Not built: never called, since the processor counts as without AVX2.
-void interior_columns_avx2(const double*, std::size_t, std::size_t, int, const FourPoint&,
-                           const FourPoint&, double, double*) {}
-void interior_rows_avx2(const double*, std::size_t, std::size_t, int, const FourPoint&, double*,
-                        std::size_t) {}
-void edge_columns_avx2(const double*, std::size_t, int, const core::NevillePlan&, double*) {}
-void interior_columns_avx512(const double*, std::size_t, std::size_t, int, const FourPoint&,
-                             const FourPoint&, double, double*) {}
-#endif
 
 namespace {
-
-// x at or above this, past the last node, is not a momentum fraction: 1.00001
-// in single precision.
-constexpr double x_above_one = static_cast<double>(1.00001f);
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -80,11 +52,6 @@ bool processor_has_avx512() {
 #endif
 }
 
-bool wide = processor_has_avx2();
-bool wider = wide && processor_has_avx512();
-
-inline bool wide_vectors() { return wide; }
-inline bool wider_vectors() { return wider; }
 
 // Two doubles, each lane computed as a double is.
 using Pair = double __attribute__((vector_size(16)));
@@ -145,11 +112,73 @@ void row_values(const Table& t, const double* values, const XWindow& xw, int jq,
 
 }  // namespace
 
+bool avx2_in_use = processor_has_avx2();
+bool avx512_in_use = avx2_in_use && processor_has_avx512();
+
+#ifndef KELVOR_CTEQ_AVX2
+// Not built: never called, since the processor counts as without AVX2.
+void interior_columns_avx2(const double*, std::size_t, std::size_t, int, const FourPoint&,
+                           const FourPoint&, double, double*) {}
+void interior_rows_avx2(const double*, std::size_t, std::size_t, int, const FourPoint&, double*,
+                        std::size_t) {}
+void edge_columns_avx2(const double*, std::size_t, int, const core::NevillePlan&, double*) {}
+void interior_columns_avx512(const double*, std::size_t, std::size_t, int, const FourPoint&,
+                             const FourPoint&, double, double*) {}
+void edge_t_columns_avx512(const double*, std::size_t, std::size_t, int, const FourPoint&,
+                           const core::NevillePlan&, double, double*) {}
+#endif
+
+// The x window of x, s = x^0.3, into w, where x lies outside the interior
+// (or the density routine stops: false), w.jlx located; out of line, as these
+// windows are few.
+bool locate_x_edge(const Table& t, double x, double s, XWindow& w) {
+    const int top = t.nxtop;
+    if (w.jlx == -1) return false;
+    if (w.jlx <= 1) {
+        w.jx = 0;
+    } else if (w.jlx <= top - 2) {
+        w.jx = w.jlx - 1;
+    } else {
+        // at or past the last node: the cubic through the last four nodes
+        if (w.jlx > top - 1 && x >= x_above_one) return false;
+        w.jx = top - 3;
+    }
+    if (w.jx == 0) {
+        w.branch = XWindow::Branch::small_x;
+        w.edge = core::neville_plan(t.xvpow.data(), 4, s);
+    } else if (w.jlx >= top - 1) {
+        w.branch = XWindow::Branch::top;
+        w.edge = core::neville_plan(t.xvpow.data() + w.jx, 4, s);
+    } else {
+        w.branch = XWindow::Branch::interior;
+        w.w = four_point_at(t.x_cells[static_cast<std::size_t>(w.jx)], s);
+    }
+    return true;
+}
+
+// The t window of an edge, w.jlq located.
+void locate_t_edge(const Table& t, double tt, TWindow& w) {
+    const int top = t.nttop;
+    if (w.jlq <= 0) {
+        w.jq = 0;
+        w.branch = TWindow::Branch::low;
+        w.edge = core::neville_plan(t.tnode.data(), 4, tt);
+    } else if (w.jlq <= top - 2) {
+        w.jq = w.jlq - 1;
+        w.branch = TWindow::Branch::interior;
+        w.w = four_point_at(t.t_cells[static_cast<std::size_t>(w.jq)], tt);
+    } else {
+        w.jq = top - 3;
+        w.branch = TWindow::Branch::high;
+        w.edge = core::neville_plan(t.tnode.data() + w.jq, 4, tt);
+    }
+}
+
 
 bool use_wide_vectors(bool on) {
-    const bool before = wide;
-    wide = on && processor_has_avx2();
-    wider = wide && processor_has_avx512();
+    const bool before = avx2_in_use;
+    avx2_in_use = on && processor_has_avx2();
+    avx512_in_use = avx2_in_use && processor_has_avx512();
     return before;
 }
 
@@ -231,19 +260,6 @@ void Engine::range_warnings(const Table& t, double x, double Q) {
     if (Q < t.qlow || Q > t.qhigh) count_warning(q_print_, "Q", Q);
 }
 
-namespace {
-// The family's block, where its own routines locate a point: the last x, with
-// the x-node count of its table, and the last Q.
-inline void remember_x(const Caller& caller, const Table& t, double x) {
-    if (caller.block) {
-        caller.block->xprev = x;
-        caller.block->nxprev = t.nxtop;
-    }
-}
-inline void remember_q(const Caller& caller, double Q) {
-    if (caller.block) caller.block->qprev = Q;
-}
-}  // namespace
 
 inline const XWindow& Engine::x_window(const Table& t, double x, Caller& caller) {
     remember_x(caller, t, x);
@@ -256,90 +272,15 @@ inline const TWindow& Engine::t_window(const Table& t, double Q, Caller& caller)
                                : new_t_window(t, Q, std::log(std::log(Q / t.lambda)), caller);
 }
 
-namespace {
-
-// The x window of x, s = x^0.3, into w, where x lies outside the interior
-// (or the density routine stops: false), w.jlx located; out of line, as these
-// windows are few.
-[[gnu::noinline]] bool locate_x_edge(const Table& t, double x, double s, XWindow& w) {
-    const int top = t.nxtop;
-    if (w.jlx == -1) return false;
-    if (w.jlx <= 1) {
-        w.jx = 0;
-    } else if (w.jlx <= top - 2) {
-        w.jx = w.jlx - 1;
-    } else {
-        // at or past the last node: the cubic through the last four nodes
-        if (w.jlx > top - 1 && x >= x_above_one) return false;
-        w.jx = top - 3;
-    }
-    if (w.jx == 0) {
-        w.branch = XWindow::Branch::small_x;
-        w.edge = core::neville_plan(t.xvpow.data(), 4, s);
-    } else if (w.jlx >= top - 1) {
-        w.branch = XWindow::Branch::top;
-        w.edge = core::neville_plan(t.xvpow.data() + w.jx, 4, s);
-    } else {
-        w.branch = XWindow::Branch::interior;
-        w.w = four_point_at(t.x_cells[static_cast<std::size_t>(w.jx)], s);
-    }
-    return true;
+void Engine::x_stop(const XWindow& w) const {
+    severe(w.jlx == -1 ? "x <= 0" : "x > 1", flavour_.parton_routine, w.x);
 }
-
-// The x window of x, s = x^0.3, into w; false where the density routine stops
-// instead (x at or below 0, or at or above x_above_one past the last node).
-inline bool locate_x(const Table& t, double x, double s, XWindow& w) {
-    w.x = x;
-    if (std::isnan(x)) {
-        w.branch = XWindow::Branch::undefined;
-        w.jx = 0;
-        return true;
-    }
-    w.s = s;
-    w.jlx = t.x_index.locate(t.xnode.data(), t.nxtop, x, s);
-    if (w.jlx < 2 || w.jlx > t.nxtop - 2) return locate_x_edge(t, x, s, w);
-    w.jx = w.jlx - 1;
-    w.branch = XWindow::Branch::interior;
-    w.w = four_point_at(t.x_cells[static_cast<std::size_t>(w.jx)], s);
-    return true;
-}
-
-// The t window of an edge, w.jlq located.
-[[gnu::noinline]] void locate_t_edge(const Table& t, double tt, TWindow& w) {
-    const int top = t.nttop;
-    if (w.jlq <= 0) {
-        w.jq = 0;
-        w.branch = TWindow::Branch::low;
-        w.edge = core::neville_plan(t.tnode.data(), 4, tt);
-    } else if (w.jlq <= top - 2) {
-        w.jq = w.jlq - 1;
-        w.branch = TWindow::Branch::interior;
-        w.w = four_point_at(t.t_cells[static_cast<std::size_t>(w.jq)], tt);
-    } else {
-        w.jq = top - 3;
-        w.branch = TWindow::Branch::high;
-        w.edge = core::neville_plan(t.tnode.data() + w.jq, 4, tt);
-    }
-}
-
-// The t window of Q, tt = ln ln(Q/Lambda), into w.
-inline void locate_t(const Table& t, double Q, double tt, TWindow& w) {
-    w.Q = Q;
-    w.t = tt;
-    w.jlq = t.t_index.locate(t.tnode.data(), t.nttop, tt, tt);
-    if (w.jlq < 1 || w.jlq > t.nttop - 2) return locate_t_edge(t, tt, w);
-    w.jq = w.jlq - 1;
-    w.branch = TWindow::Branch::interior;
-    w.w = four_point_at(t.t_cells[static_cast<std::size_t>(w.jq)], tt);
-}
-
-}  // namespace
 
 // s = x^0.3
 inline const XWindow& Engine::new_x_window(const Table& t, double x, double s, Caller& caller) {
     XWindow& w = caller.windows.x;
     caller.windows.has_x = false;  // until the new window stands
-    if (!locate_x(t, x, s, w)) severe(w.jlx == -1 ? "x <= 0" : "x > 1", flavour_.parton_routine, x);
+    if (!locate_x(t, x, s, w)) x_stop(w);
     caller.windows.has_x = true;
     return w;
 }
@@ -382,49 +323,6 @@ inline void put(const Request& r, std::size_t i, double v, double* f) {
     f[r.place[i][0]] = v;
     if (r.place[i][1] >= 0) f[r.place[i][1]] = v;
 }
-
-// Where nothing is printed nor stops before the windows: the point inside
-// the table's ranges (NaN passes) and the density routine's (a table's Q range
-// may reach below Lambda), below x = 1, and every code of the request inside
-// +-nflmax.
-inline bool quiet_point(const Table& t, const Request& request, double x, double Q) {
-    return !(x < t.xlow || x > 1) && !(Q < t.qlow || Q > t.qhigh) && !(x < 0 || Q < t.lambda) &&
-           !at_x_one(x, Q) && request.min_code >= -t.nflmax && request.max_code <= t.nflmax;
-}
-
-inline bool columns_held(const Table& t, const Request& request) {
-    return request.min_column >= -t.nflmax && request.max_column <= t.top_column;
-}
-
-inline std::size_t window_offset(const Table& t, const XWindow& xw, const TWindow& tw, int first) {
-    return (static_cast<std::size_t>(tw.jq) * static_cast<std::size_t>(t.nxtop + 1) +
-            static_cast<std::size_t>(xw.jx)) * static_cast<std::size_t>(t.columns) +
-           static_cast<std::size_t>(first);
-}
-
-// x times the clipped values of the request's columns at the windows, into
-// value[column - min_column].
-[[gnu::always_inline]] inline void located_values(const Table& t, int member, const Request& request, double x,
-                           const XWindow& xw, const TWindow& tw, double* value) {
-    const int lo = request.min_column + t.nflmax;
-    const int count = request.max_column - request.min_column + 1;
-    if (count >= 8 && xw.branch == XWindow::Branch::interior &&
-        tw.branch == TWindow::Branch::interior && wider_vectors()) {
-        interior_columns_avx512(t.member(member) + window_offset(t, xw, tw, lo),
-                                static_cast<std::size_t>(t.columns), t.row_size(), count, xw.w,
-                                tw.w, x, value);
-        return;
-    }
-    if (count >= 4 && xw.branch == XWindow::Branch::interior &&
-        tw.branch == TWindow::Branch::interior && wide_vectors()) {
-        interior_columns_avx2(t.member(member) + window_offset(t, xw, tw, lo),
-                              static_cast<std::size_t>(t.columns), t.row_size(), count, xw.w, tw.w,
-                              x, value);
-        return;
-    }
-    column_values(t, member, xw, tw, lo, count, value);
-    for (int k = 0; k < count; ++k) value[k] = x * clipped(value[k]);
-}
 }  // namespace
 
 bool Engine::values(const Table& t, int member, const Request& request, double x, double Q,
@@ -453,63 +351,6 @@ bool Engine::values(const Table& t, int member, const Request& request, double x
         for (std::size_t i = 0; i < request.count; ++i) column_index(t, request.code[i]);  // stops at the first
     located_values(t, member, request, x, xw, tw, value);
     return true;
-}
-
-void Engine::evaluate_points(const Table& t, int member, const Request& request, Put put,
-                             std::size_t n, const double* x, const double* Q, double* f,
-                             Caller& caller) {
-    constexpr std::size_t block = 32, ahead = 4;
-    struct Windows {
-        XWindow x;
-        TWindow t;
-    };
-    Windows w[block];
-    double s[block], tt[block];
-    bool located[block];
-    const bool held = columns_held(t, request);
-    const int lo = request.min_column + t.nflmax;
-    const std::size_t span = static_cast<std::size_t>(3 * t.columns + request.max_column - request.min_column + 1);
-    const double* member_values = t.member(member);
-    const auto fetch = [&](std::size_t k) {
-        if (!located[k]) return;
-        const double* start = member_values + window_offset(t, w[k].x, w[k].t, lo);
-        for (std::size_t r = 0; r < 4; ++r)
-            frame::prefetch_bytes(start + r * t.row_size(), span * sizeof(double));
-    };
-    for (std::size_t first = 0; first < n; first += block) {
-        const std::size_t count = std::min(block, n - first);
-        const double* xb = x + first;
-        const double* qb = Q + first;
-        for (std::size_t k = 0; k < count; ++k) {
-            located[k] = held && quiet_point(t, request, xb[k], qb[k]);
-            if (located[k]) {
-                s[k] = std::pow(xb[k], 0.3);
-                tt[k] = std::log(std::log(qb[k] / t.lambda));
-            }
-        }
-        for (std::size_t k = 0; k < count; ++k) {
-            if (!located[k]) continue;
-            located[k] = locate_x(t, xb[k], s[k], w[k].x);
-            if (located[k]) locate_t(t, qb[k], tt[k], w[k].t);
-        }
-        for (std::size_t k = 0; k < std::min(ahead, count); ++k) fetch(k);
-        for (std::size_t k = 0; k < count; ++k) {
-            if (k + ahead < count) fetch(k + ahead);
-            double* out = f + 13 * (first + k);
-            out[0] = 0.0;
-            out[12] = 0.0;
-            double value[batch];
-            if (located[k]) {
-                // the point's path through values(), its windows given
-                remember_x(caller, t, xb[k]);
-                remember_q(caller, qb[k]);
-                located_values(t, member, request, xb[k], w[k].x, w[k].t, value);
-                put(value, out);
-            } else if (values(t, member, request, xb[k], qb[k], value, out, caller)) {
-                put(value, out);
-            }
-        }
-    }
 }
 
 void Engine::evaluate_loudly(const Table& t, int member, const Request& request, double x,

@@ -178,22 +178,29 @@ public:
     // were written here (a code outside +-nflmax, or a warning printed).
     bool values(const Table& t, int member, const Request& request, double x, double Q,
                 double* value, double* f, Caller& caller);
+    // The same for a request known when compiling (cteq/located.hpp, which a
+    // backend's source includes).
+    template <const Request& R>
+    bool values_of(const Table& t, int member, double x, double Q, double* value, double* f,
+                   Caller& caller);
 
-    // The same for n points, each at f + 13 i with f[0] and f[12] zeroed, the
-    // values put by `put`: bit for bit what values() and put give point by
-    // point, with the same messages and stops in the same order (a stop
-    // leaves the points before it written). In blocks of points: x^0.3 and
-    // ln ln(Q/Lambda) of every point of a block first, then their windows,
-    // then the points in order, the table rows of a point a few places ahead
-    // fetched meanwhile. Where a point would print or stop, it takes the
-    // single call's path in its turn.
-    using Put = void (*)(const double* value, double* f);
-    void evaluate_points(const Table& t, int member, const Request& request, Put put,
-                         std::size_t n, const double* x, const double* Q, double* f,
-                         Caller& caller);
+    // The same for n points of a request known when compiling, each at
+    // f + 13 i with f[0] and f[12] zeroed, the values put by put_values:
+    // bit for bit what values() and put_values give point by point, with the
+    // same messages and stops in the same order (a stop leaves the points
+    // before it written). In blocks of points: x^0.3 and ln ln(Q/Lambda) of
+    // every point of a block first, then their windows, then the points in
+    // order, the table rows of a point a few places ahead fetched meanwhile.
+    // Where a point would print or stop, it takes the single call's path in
+    // its turn. (cteq/located.hpp)
+    template <const Request& R>
+    void points_of(const Table& t, int member, std::size_t n, const double* x, const double* Q,
+                   double* f, Caller& caller);
 
 private:
     [[noreturn, gnu::cold]] void out_of_range(const Table& t, double x, double Q) const;
+    // The stop of an x window that does not stand (locate_x false).
+    [[noreturn, gnu::cold]] void x_stop(const XWindow& w) const;
     void evaluate_loudly(const Table& t, int member, const Request& request, double x, double Q,
                          double* f, Caller& caller);
     void range_warnings(const Table& t, double x, double Q);
@@ -304,13 +311,13 @@ struct TableBackend {
         evaluate<R>(t, member, x, Q, f, caller);
     }
 
-    // xfx at n points, f[13 i ..] for point i (Engine::evaluate_points).
+    // xfx at n points, f[13 i ..] for point i (Engine::points_of).
     template <const Request& R>
     void xfx_points(const core::SetData& set, std::int32_t member, std::size_t n, const double* x,
                     const double* Q, double* f) const {
         const Table& t = static_cast<const Table&>(set);
         Caller caller{windows(t), nullptr};
-        engine.evaluate_points(t, member, R, put_values<R>, n, x, Q, f, caller);
+        engine.template points_of<R>(t, member, n, x, Q, f, caller);
     }
 
 private:
@@ -320,7 +327,7 @@ private:
         f[0] = 0.0;
         f[12] = 0.0;
         double value[batch];
-        if (engine.values(t, member, R, x, Q, value, f, caller)) put_values<R>(value, f);
+        if (engine.template values_of<R>(t, member, x, Q, value, f, caller)) put_values<R>(value, f);
     }
 };
 

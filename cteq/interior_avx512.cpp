@@ -5,9 +5,11 @@
 // fused multiply-adds: every operation stays a separately rounded double) and
 // called only where the processor has it; the formula is four_point_lanes.hpp's,
 // instantiated here for the 512-bit lanes alone, so each lane is computed
-// exactly as a double is.
+// exactly as a double is. The same where the t window is an edge, with the
+// core's cubic in t.
 #include <cstddef>
 
+#include "core/neville.hpp"
 #include "cteq/four_point_lanes.hpp"
 #include "cteq/four_point_types.hpp"
 
@@ -63,6 +65,22 @@ void interior_columns_avx512(const double* start, std::size_t nc, std::size_t ro
         return;
     }
     by_lanes<Octet>(count, out, [&](int k) { return columns_from(start, nc, row, wx, wt, x, k); });
+}
+
+// The same where the t window is an edge: the four rows' values of each
+// column in x as in the interior, then the core's cubic of the t window's
+// plan over them.
+void edge_t_columns_avx512(const double* start, std::size_t nc, std::size_t row, int count,
+                           const FourPoint& x_window, const core::NevillePlan& t_plan, double x,
+                           double* out) {
+    const FourPointLanes<Octet> wx = octet_lanes<Octet>(x_window);
+    by_lanes<Octet>(count, out, [&](int k) {
+        const double* f1 = start + k;
+        const Octet rows[4] = {four_point_from<Octet>(wx, f1, nc), four_point_from<Octet>(wx, f1 + row, nc),
+                               four_point_from<Octet>(wx, f1 + 2 * row, nc),
+                               four_point_from<Octet>(wx, f1 + 3 * row, nc)};
+        return times_clipped(x, core::neville_value(t_plan, rows));
+    });
 }
 
 }  // namespace kelvor::cteq
