@@ -3,6 +3,7 @@
 // read their antiquarks' columns. A set is its table, read whole at open;
 // a slot holds one; evaluation is the shared engine (engine.hpp).
 #include <array>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "frame/fatal.hpp"
 #include "cteq/blocks.hpp"
 #include "cteq/engine.hpp"
+#include "cteq/located.hpp"
 #include "cteq/table.hpp"
 #include "frame/message.hpp"
 #include "frame/reader.hpp"
@@ -107,7 +109,12 @@ void cteq6_attach(std::int32_t nset, std::shared_ptr<const kelvor::core::SetData
 
 void cteq6_xfx(const kelvor::core::SetData& set, std::int32_t member, double x, double Q,
                double* f, double*) {
-    backend.xfx(set, member, evolve_request, x, Q, f);
+    backend.xfx<evolve_request>(set, member, x, Q, f);
+}
+
+void cteq6_xfx_points(const kelvor::core::SetData& set, std::int32_t member, std::size_t n,
+                      const double* x, const double* Q, double* f, double*) {
+    backend.xfx_points<evolve_request>(set, member, n, x, Q, f);
 }
 
 double cteq6_alphas(const kelvor::core::SetData& set, std::int32_t, double Q) {
@@ -140,7 +147,7 @@ double CtQxCtq6Pdf(std::int32_t* imem, std::int32_t* Iparton, double* x, double*
 }
 
 void cteq6evolve(double* x, double* Q, double* f) {
-    backend.densities("cteq6evolve", evolve_request, *x, *Q, f);
+    backend.densities<evolve_request>("cteq6evolve", *x, *Q, f);
 }
 
 }  // extern "C"
@@ -158,7 +165,8 @@ extern const Backend cteq6_backend{.key = "cteq6",
                                    .open = cteq6_open,
                                    .attach = cteq6_attach,
                                    .xfx = cteq6_xfx,
-                                   .alphas = cteq6_alphas};
+                                   .alphas = cteq6_alphas,
+                                   .xfx_points = cteq6_xfx_points};
 
 }  // namespace kelvor::core
 

@@ -4,6 +4,7 @@
 // differ. The t nodes are stored as t = ln ln(Q/Lambda) already. A set is its
 // table; the backend has its own caller windows, counters and flag.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -17,6 +18,7 @@
 #include "frame/fatal.hpp"
 #include "cteq/blocks.hpp"
 #include "cteq/engine.hpp"
+#include "cteq/located.hpp"
 #include "cteq/table.hpp"
 #include "frame/message.hpp"
 #include "frame/reader.hpp"
@@ -141,7 +143,13 @@ void read_variant(int mxval, std::int32_t nset) {
 template <const Request& request>
 void xfx_variant(const kelvor::core::SetData& set, std::int32_t member, double x, double Q,
                  double* f, double*) {
-    backend.xfx(set, member, request, x, Q, f);
+    backend.xfx<request>(set, member, x, Q, f);
+}
+
+template <const Request& request>
+void xfx_points_variant(const kelvor::core::SetData& set, std::int32_t member, std::size_t n,
+                        const double* x, const double* Q, double* f, double*) {
+    backend.xfx_points<request>(set, member, n, x, Q, f);
 }
 
 double cteq65_alphas(const kelvor::core::SetData& set, std::int32_t, double Q) {
@@ -173,15 +181,15 @@ double CtQxCtq65Pdf(std::int32_t* imem, std::int32_t* Iparton, double* x, double
 }
 
 void cteq65evolve(double* x, double* Q, double* f) {
-    backend.densities("cteq65evolve", plain_request, *x, *Q, f);
+    backend.densities<plain_request>("cteq65evolve", *x, *Q, f);
 }
 
 void cteq65cevolve(double* x, double* Q, double* f) {
-    backend.densities("cteq65cevolve", charm_request, *x, *Q, f);
+    backend.densities<charm_request>("cteq65cevolve", *x, *Q, f);
 }
 
 void cteq65sevolve(double* x, double* Q, double* f) {
-    backend.densities("cteq65sevolve", strange_request, *x, *Q, f);
+    backend.densities<strange_request>("cteq65sevolve", *x, *Q, f);
 }
 
 }  // extern "C"
@@ -207,7 +215,8 @@ constexpr Backend variant(std::string_view key, void (*read)(std::int32_t*),
             .open = open_variant<mxval>,
             .attach = cteq65_attach,
             .xfx = xfx_variant<request>,
-            .alphas = cteq65_alphas};
+            .alphas = cteq65_alphas,
+            .xfx_points = xfx_points_variant<request>};
 }
 }  // namespace
 

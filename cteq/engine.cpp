@@ -1,4 +1,5 @@
 #include "cteq/engine.hpp"
+#include "cteq/located.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,30 +15,8 @@
 
 namespace kelvor::cteq {
 
-// The interior case four columns at a time (interior_avx2.cpp), for
-// processors with AVX2. Row values lie in rows of `stride` doubles.
-#ifdef KELVOR_CTEQ_AVX2
-void interior_columns_avx2(const double* start, std::size_t nc, std::size_t row, int count,
-                           const FourPoint& x_window, const FourPoint& t_window, double x,
-                           double* out);
-void interior_rows_avx2(const double* start, std::size_t nc, std::size_t row, int count,
-                        const FourPoint& x_window, double* rows, std::size_t stride);
-void edge_columns_avx2(const double* rows, std::size_t stride, int count,
-                       const core::NevillePlan& plan, double* out);
-#else
-// Not built: never called, since the processor counts as without AVX2.
-void interior_columns_avx2(const double*, std::size_t, std::size_t, int, const FourPoint&,
-                           const FourPoint&, double, double*) {}
-void interior_rows_avx2(const double*, std::size_t, std::size_t, int, const FourPoint&, double*,
-                        std::size_t) {}
-void edge_columns_avx2(const double*, std::size_t, int, const core::NevillePlan&, double*) {}
-#endif
 
 namespace {
-
-// x at or above this, past the last node, is not a momentum fraction: 1.00001
-// in single precision.
-constexpr double x_above_one = static_cast<double>(1.00001f);
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -64,9 +43,15 @@ bool processor_has_avx2() {
 #endif
 }
 
-bool wide = processor_has_avx2();
+bool processor_has_avx512() {
+#ifdef KELVOR_CTEQ_AVX2
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f");
+#else
+    return false;
+#endif
+}
 
-inline bool wide_vectors() { return wide; }
 
 // Two doubles, each lane computed as a double is.
 using Pair = double __attribute__((vector_size(16)));
@@ -127,10 +112,73 @@ void row_values(const Table& t, const double* values, const XWindow& xw, int jq,
 
 }  // namespace
 
+bool avx2_in_use = processor_has_avx2();
+bool avx512_in_use = avx2_in_use && processor_has_avx512();
+
+#ifndef KELVOR_CTEQ_AVX2
+// Not built: never called, since the processor counts as without AVX2.
+void interior_columns_avx2(const double*, std::size_t, std::size_t, int, const FourPoint&,
+                           const FourPoint&, double, double*) {}
+void interior_rows_avx2(const double*, std::size_t, std::size_t, int, const FourPoint&, double*,
+                        std::size_t) {}
+void edge_columns_avx2(const double*, std::size_t, int, const core::NevillePlan&, double*) {}
+void interior_columns_avx512(const double*, std::size_t, std::size_t, int, const FourPoint&,
+                             const FourPoint&, double, double*) {}
+void edge_t_columns_avx512(const double*, std::size_t, std::size_t, int, const FourPoint&,
+                           const core::NevillePlan&, double, double*) {}
+#endif
+
+// The x window of x, s = x^0.3, into w, where x lies outside the interior
+// (or the density routine stops: false), w.jlx located; out of line, as these
+// windows are few.
+bool locate_x_edge(const Table& t, double x, double s, XWindow& w) {
+    const int top = t.nxtop;
+    if (w.jlx == -1) return false;
+    if (w.jlx <= 1) {
+        w.jx = 0;
+    } else if (w.jlx <= top - 2) {
+        w.jx = w.jlx - 1;
+    } else {
+        // at or past the last node: the cubic through the last four nodes
+        if (w.jlx > top - 1 && x >= x_above_one) return false;
+        w.jx = top - 3;
+    }
+    if (w.jx == 0) {
+        w.branch = XWindow::Branch::small_x;
+        w.edge = core::neville_plan(t.xvpow.data(), 4, s);
+    } else if (w.jlx >= top - 1) {
+        w.branch = XWindow::Branch::top;
+        w.edge = core::neville_plan(t.xvpow.data() + w.jx, 4, s);
+    } else {
+        w.branch = XWindow::Branch::interior;
+        w.w = four_point_at(t.x_cells[static_cast<std::size_t>(w.jx)], s);
+    }
+    return true;
+}
+
+// The t window of an edge, w.jlq located.
+void locate_t_edge(const Table& t, double tt, TWindow& w) {
+    const int top = t.nttop;
+    if (w.jlq <= 0) {
+        w.jq = 0;
+        w.branch = TWindow::Branch::low;
+        w.edge = core::neville_plan(t.tnode.data(), 4, tt);
+    } else if (w.jlq <= top - 2) {
+        w.jq = w.jlq - 1;
+        w.branch = TWindow::Branch::interior;
+        w.w = four_point_at(t.t_cells[static_cast<std::size_t>(w.jq)], tt);
+    } else {
+        w.jq = top - 3;
+        w.branch = TWindow::Branch::high;
+        w.edge = core::neville_plan(t.tnode.data() + w.jq, 4, tt);
+    }
+}
+
 
 bool use_wide_vectors(bool on) {
-    const bool before = wide;
-    wide = on && processor_has_avx2();
+    const bool before = avx2_in_use;
+    avx2_in_use = on && processor_has_avx2();
+    avx512_in_use = avx2_in_use && processor_has_avx512();
     return before;
 }
 
@@ -212,19 +260,6 @@ void Engine::range_warnings(const Table& t, double x, double Q) {
     if (Q < t.qlow || Q > t.qhigh) count_warning(q_print_, "Q", Q);
 }
 
-namespace {
-// The family's block, where its own routines locate a point: the last x, with
-// the x-node count of its table, and the last Q.
-inline void remember_x(const Caller& caller, const Table& t, double x) {
-    if (caller.block) {
-        caller.block->xprev = x;
-        caller.block->nxprev = t.nxtop;
-    }
-}
-inline void remember_q(const Caller& caller, double Q) {
-    if (caller.block) caller.block->qprev = Q;
-}
-}  // namespace
 
 inline const XWindow& Engine::x_window(const Table& t, double x, Caller& caller) {
     remember_x(caller, t, x);
@@ -237,67 +272,24 @@ inline const TWindow& Engine::t_window(const Table& t, double Q, Caller& caller)
                                : new_t_window(t, Q, std::log(std::log(Q / t.lambda)), caller);
 }
 
+void Engine::x_stop(const XWindow& w) const {
+    severe(w.jlx == -1 ? "x <= 0" : "x > 1", flavour_.parton_routine, w.x);
+}
+
 // s = x^0.3
 inline const XWindow& Engine::new_x_window(const Table& t, double x, double s, Caller& caller) {
     XWindow& w = caller.windows.x;
     caller.windows.has_x = false;  // until the new window stands
-    w.x = x;
-    if (std::isnan(x)) {
-        w.branch = XWindow::Branch::undefined;
-        caller.windows.has_x = true;
-        return w;
-    }
-    const int top = t.nxtop;
-    w.s = s;
-    w.jlx = t.x_index.locate(t.xnode.data(), top, x, w.s);
-    if (w.jlx == -1) severe("x <= 0", flavour_.parton_routine, x);
-    if (w.jlx <= 1) {
-        w.jx = 0;
-    } else if (w.jlx <= top - 2) {
-        w.jx = w.jlx - 1;
-    } else if (w.jlx == top - 1) {
-        w.jx = top - 3;
-    } else {
-        // at or past the last node: the cubic through the last four nodes
-        if (x >= x_above_one) severe("x > 1", flavour_.parton_routine, x);
-        w.jx = top - 3;
-    }
-    if (w.jx == 0) {
-        w.branch = XWindow::Branch::small_x;
-        w.edge = core::neville_plan(t.xvpow.data(), 4, w.s);
-    } else if (w.jlx >= top - 1) {
-        w.branch = XWindow::Branch::top;
-        w.edge = core::neville_plan(t.xvpow.data() + w.jx, 4, w.s);
-    } else {
-        w.branch = XWindow::Branch::interior;
-        w.w = four_point_at(t.x_cells[static_cast<std::size_t>(w.jx)], w.s);
-    }
+    if (!locate_x(t, x, s, w)) x_stop(w);
     caller.windows.has_x = true;
     return w;
 }
 
 // tt = ln ln(Q/Lambda)
 inline const TWindow& Engine::new_t_window(const Table& t, double Q, double tt, Caller& caller) {
-    TWindow& w = caller.windows.t;
-    w.Q = Q;
-    const int top = t.nttop;
-    w.t = tt;
-    w.jlq = t.t_index.locate(t.tnode.data(), top, w.t, w.t);
-    if (w.jlq <= 0) {
-        w.jq = 0;
-        w.branch = TWindow::Branch::low;
-        w.edge = core::neville_plan(t.tnode.data(), 4, w.t);
-    } else if (w.jlq <= top - 2) {
-        w.jq = w.jlq - 1;
-        w.branch = TWindow::Branch::interior;
-        w.w = four_point_at(t.t_cells[static_cast<std::size_t>(w.jq)], w.t);
-    } else {
-        w.jq = top - 3;
-        w.branch = TWindow::Branch::high;
-        w.edge = core::neville_plan(t.tnode.data() + w.jq, 4, w.t);
-    }
+    locate_t(t, Q, tt, caller.windows.t);
     caller.windows.has_t = true;
-    return w;
+    return caller.windows.t;
 }
 
 namespace {
@@ -333,22 +325,18 @@ inline void put(const Request& r, std::size_t i, double v, double* f) {
 }
 }  // namespace
 
-void Engine::evaluate(const Table& t, int member, const Request& request, double x, double Q,
-                      double* f, Caller& caller) {
+bool Engine::values(const Table& t, int member, const Request& request, double x, double Q,
+                    double* value, double* f, Caller& caller) {
     check_range(t, x, Q);
-    const std::size_t n = request.count;
     if (at_x_one(x, Q)) {
-        for (std::size_t i = 0; i < n; ++i) put(request, i, 0.0, f);
-        return;
+        std::fill_n(value, request.max_column - request.min_column + 1, 0.0);
+        return true;
     }
-    // Where nothing is printed (the point inside the table's ranges, every
-    // code inside +-nflmax), the calls one after another come to: locate, then
-    // the values of every code.
-    const bool quiet = !(x < t.xlow || x > 1) && !(Q < t.qlow || Q > t.qhigh) &&
-                       request.min_code >= -t.nflmax && request.max_code <= t.nflmax;
-    if (!quiet) {
+    // Where nothing is printed, the calls one after another come to: locate,
+    // then the values of every code.
+    if (!quiet_point(t, request, x, Q)) {
         evaluate_loudly(t, member, request, x, Q, f, caller);
-        return;
+        return false;
     }
     // Where both windows are new, x^0.3 and ln ln(Q/Lambda) are computed
     // before either window, so that their latencies overlap.
@@ -359,25 +347,10 @@ void Engine::evaluate(const Table& t, int member, const Request& request, double
     const XWindow& xw = new_x ? new_x_window(t, x, s, caller) : caller.windows.x;
     remember_q(caller, Q);
     const TWindow& tw = new_t ? new_t_window(t, Q, tt, caller) : caller.windows.t;
-    if (request.min_column < -t.nflmax || request.max_column > t.top_column)
-        for (std::size_t i = 0; i < n; ++i) column_index(t, request.code[i]);  // stops at the first
-    const int lo = request.min_column + t.nflmax;
-    const int count = request.max_column - request.min_column + 1;
-    double value[batch];
-    if (count >= 4 && xw.branch == XWindow::Branch::interior &&
-        tw.branch == TWindow::Branch::interior && wide_vectors()) {
-        // x times the clipped values, four columns at a time
-        const std::size_t nc = static_cast<std::size_t>(t.columns);
-        interior_columns_avx2(t.member(member) + (static_cast<std::size_t>(tw.jq) * static_cast<std::size_t>(t.nxtop + 1) +
-                                                  static_cast<std::size_t>(xw.jx)) * nc +
-                                  static_cast<std::size_t>(lo),
-                              nc, t.row_size(), count, xw.w, tw.w, x, value);
-        for (std::size_t i = 0; i < n; ++i) put(request, i, value[request.column[i] - request.min_column], f);
-        return;
-    }
-    column_values(t, member, xw, tw, lo, count, value);
-    for (std::size_t i = 0; i < n; ++i)
-        put(request, i, x * clipped(value[request.column[i] - request.min_column]), f);
+    if (!columns_held(t, request))
+        for (std::size_t i = 0; i < request.count; ++i) column_index(t, request.code[i]);  // stops at the first
+    located_values(t, member, request, x, xw, tw, value);
+    return true;
 }
 
 void Engine::evaluate_loudly(const Table& t, int member, const Request& request, double x,

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "core/neville.hpp"
 #include "cteq/blocks.hpp"
@@ -71,8 +72,8 @@ void reset_block(kelvor_ctqco_block& block);
 // slot's entries of qcdtable and masstbl.
 double table_alphas(const Table& t, double Q);
 
-// Whether the interior case may take four columns at a time where the
-// processor has the instructions for it (the default); for tests, which
+// Whether the interior case may take four (or eight) columns at a time where
+// the processor has the instructions for it (the default); for tests, which
 // compare both ways. Returns the previous setting.
 bool use_wide_vectors(bool on);
 
@@ -131,6 +132,24 @@ constexpr Request request(const int (&codes)[N], const int (&flavours)[N][2], in
     return r;
 }
 
+// The values of a request (Engine::values) to the codes' places of f; the
+// request a constant, so that every place is one.
+template <const Request& R, std::size_t I>
+inline void put_one(const double* value, double* f) {
+    constexpr int second = R.place[I][1];
+    const double v = value[R.column[I] - R.min_column];
+    f[R.place[I][0]] = v;
+    if constexpr (second >= 0) f[second] = v;
+}
+template <const Request& R, std::size_t... I>
+inline void put_each(const double* value, double* f, std::index_sequence<I...>) {
+    (put_one<R, I>(value, f), ...);
+}
+template <const Request& R>
+void put_values(const double* value, double* f) {
+    put_each<R>(value, f, std::make_index_sequence<R.count>{});
+}
+
 // What tells the two backends apart.
 struct Flavour {
     const char* pdf_routine;     // names in the messages
@@ -152,14 +171,36 @@ public:
     double parton(const Table& t, int member, int code, double x, double Q, Caller& caller);
 
     // The density routine for each code in order, with the messages and stops
-    // of the calls one after another, x times each result written to the
-    // code's places in the density array f; the point is located once and all
-    // columns are interpolated together.
-    void evaluate(const Table& t, int member, const Request& request, double x, double Q,
-                  double* f, Caller& caller);
+    // of the calls one after another; the point is located once and all
+    // columns are interpolated together. True: x times each column's result,
+    // clipped at 0, in value[column - request.min_column], for the caller to
+    // put in the density array (put_values); false: the codes' places of f
+    // were written here (a code outside +-nflmax, or a warning printed).
+    bool values(const Table& t, int member, const Request& request, double x, double Q,
+                double* value, double* f, Caller& caller);
+    // The same for a request known when compiling (cteq/located.hpp, which a
+    // backend's source includes).
+    template <const Request& R>
+    bool values_of(const Table& t, int member, double x, double Q, double* value, double* f,
+                   Caller& caller);
+
+    // The same for n points of a request known when compiling, each at
+    // f + 13 i with f[0] and f[12] zeroed, the values put by put_values:
+    // bit for bit what values() and put_values give point by point, with the
+    // same messages and stops in the same order (a stop leaves the points
+    // before it written). In blocks of points: x^0.3 and ln ln(Q/Lambda) of
+    // every point of a block first, then their windows, then the points in
+    // order, the table rows of a point a few places ahead fetched meanwhile.
+    // Where a point would print or stop, it takes the single call's path in
+    // its turn. (cteq/located.hpp)
+    template <const Request& R>
+    void points_of(const Table& t, int member, std::size_t n, const double* x, const double* Q,
+                   double* f, Caller& caller);
 
 private:
     [[noreturn, gnu::cold]] void out_of_range(const Table& t, double x, double Q) const;
+    // The stop of an x window that does not stand (locate_x false).
+    [[noreturn, gnu::cold]] void x_stop(const XWindow& w) const;
     void evaluate_loudly(const Table& t, int member, const Request& request, double x, double Q,
                          double* f, Caller& caller);
     void range_warnings(const Table& t, double x, double Q);
@@ -251,30 +292,42 @@ struct TableBackend {
     }
 
     // The evolve routine: the request's densities of the current member.
-    void densities(const char* routine, const Request& request, double x, double Q, double* f) const {
+    template <const Request& R>
+    void densities(const char* routine, double x, double Q, double* f) const {
         std::int32_t iset = 0, imem = 0;
         getnset(&iset);
         getnmem(&iset, &imem);
         const Table& t = table_for(routine, iset, imem);
         Caller caller{windows(t), &block};
-        evaluate(t, imem, request, x, Q, f, caller);
+        evaluate<R>(t, imem, x, Q, f, caller);
     }
 
     // The same for a set and member given: what evolve computes, writing
     // nothing but f and the calling thread's windows.
-    void xfx(const core::SetData& set, std::int32_t member, const Request& request, double x,
-             double Q, double* f) const {
+    template <const Request& R>
+    void xfx(const core::SetData& set, std::int32_t member, double x, double Q, double* f) const {
         const Table& t = static_cast<const Table&>(set);
         Caller caller{windows(t), nullptr};
-        evaluate(t, member, request, x, Q, f, caller);
+        evaluate<R>(t, member, x, Q, f, caller);
+    }
+
+    // xfx at n points, f[13 i ..] for point i (Engine::points_of).
+    template <const Request& R>
+    void xfx_points(const core::SetData& set, std::int32_t member, std::size_t n, const double* x,
+                    const double* Q, double* f) const {
+        const Table& t = static_cast<const Table&>(set);
+        Caller caller{windows(t), nullptr};
+        engine.template points_of<R>(t, member, n, x, Q, f, caller);
     }
 
 private:
-    void evaluate(const Table& t, std::int32_t member, const Request& request, double x, double Q,
-                  double* f, Caller& caller) const {
+    template <const Request& R>
+    void evaluate(const Table& t, std::int32_t member, double x, double Q, double* f,
+                  Caller& caller) const {
         f[0] = 0.0;
         f[12] = 0.0;
-        engine.evaluate(t, member, request, x, Q, f, caller);
+        double value[batch];
+        if (engine.template values_of<R>(t, member, x, Q, value, f, caller)) put_values<R>(value, f);
     }
 };
 

@@ -20,6 +20,7 @@
 #include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/page_array.hpp"
+#include "frame/prefetch.hpp"
 #include "frame/reader.hpp"
 #include "frame/slot_stores.hpp"
 #include "frame/stop.hpp"
@@ -246,11 +247,9 @@ void gjr08_attach(std::int32_t nset, std::shared_ptr<const kelvor::core::SetData
     stores.put(nset, std::move(set));
 }
 
-// x*f of member imem at (x, Q) into f[0..12]; a copy in each entry, which
-// saves a call in a routine this short.
-[[gnu::always_inline]] inline void evaluate(const GjrSet& set, std::int32_t imem, double x, double Q, double* f) {
-    const double q2 = Q * Q;
-    const Corners c = corners(set, x, q2);
+// x*f of member imem at the corners c into f[0..12]; a copy in each entry,
+// which saves a call in a routine this short.
+[[gnu::always_inline]] inline void evaluate_at(const GjrSet& set, std::int32_t imem, const Corners& c, double* f) {
     auto V = [&](int column) { return c.sum(set.column(imem, column)); };
     const double uv = V(1), dv = V(2), ubar = V(-1), dbar = V(-2), s = V(-3), g = V(0);
     f[0] = 0.0;
@@ -271,6 +270,44 @@ void gjr08_attach(std::int32_t nset, std::shared_ptr<const kelvor::core::SetData
     }
 }
 
+// x*f of member imem at (x, Q) into f[0..12].
+[[gnu::always_inline]] inline void evaluate(const GjrSet& set, std::int32_t imem, double x, double Q, double* f) {
+    evaluate_at(set, imem, corners(set, x, Q * Q), f);
+}
+
+// The same at n points, f + 13 i for point i: in blocks, first every point's
+// place among the x and the Q^2 nodes, then the points in order, the lattice
+// rows of a point a few places ahead fetched meanwhile. Nothing here prints
+// or stops, so the points come out as their single calls give them.
+void evaluate_points(const GjrSet& set, std::int32_t imem, std::size_t n, const double* x,
+                     const double* Q, double* f) {
+    constexpr std::size_t block = 64, ahead = 6;
+    Located at_x[block], at_q2[block];
+    const auto stride = static_cast<std::size_t>(set.columns);
+    const double* first_column = set.column(imem, set.first_column());
+    const auto fetch = [&](std::size_t k) {
+        const double* low = first_column + (static_cast<std::size_t>(at_q2[k].node) * nx +
+                                            static_cast<std::size_t>(at_x[k].node)) * stride;
+        kelvor::frame::prefetch_bytes(low, 2 * stride * sizeof(double));
+        kelvor::frame::prefetch_bytes(low + nx * stride, 2 * stride * sizeof(double));
+    };
+    for (std::size_t first = 0; first < n; first += block) {
+        const std::size_t count = std::min(block, n - first);
+        for (std::size_t k = 0; k < count; ++k) {
+            at_x[k] = locate(x[first + k], x_nodes, nx);
+            at_q2[k] = locate(Q[first + k] * Q[first + k], q2_nodes, nq);
+        }
+        for (std::size_t k = 0; k < std::min(ahead, count); ++k) fetch(k);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k + ahead < count) fetch(k + ahead);
+            Corners c;
+            c.add(at_x[k], stride);
+            c.add(at_q2[k], stride * nx);
+            evaluate_at(set, imem, c, f + 13 * (first + k));
+        }
+    }
+}
+
 // alpha_s of member imem at Q: column 3 at the first x node.
 double alphas_of(const GjrSet& set, std::int32_t imem, double Q) {
     return corners(set, 1e-9, Q * Q).sum(set.column(imem, 3));
@@ -279,6 +316,11 @@ double alphas_of(const GjrSet& set, std::int32_t imem, double Q) {
 void gjr08_xfx(const kelvor::core::SetData& set, std::int32_t member, double x, double Q,
                double* f, double*) {
     evaluate(static_cast<const GjrSet&>(set), member, x, Q, f);
+}
+
+void gjr08_xfx_points(const kelvor::core::SetData& set, std::int32_t member, std::size_t n,
+                      const double* x, const double* Q, double* f, double*) {
+    evaluate_points(static_cast<const GjrSet&>(set), member, n, x, Q, f);
 }
 
 double gjr08_alphas(const kelvor::core::SetData& set, std::int32_t member, double Q) {
@@ -368,6 +410,7 @@ extern const Backend gjr08_backend{.key = "gjr08",
                                    .open = gjr08_open,
                                    .attach = gjr08_attach,
                                    .xfx = gjr08_xfx,
-                                   .alphas = gjr08_alphas};
+                                   .alphas = gjr08_alphas,
+                                   .xfx_points = gjr08_xfx_points};
 
 }  // namespace kelvor::core
