@@ -240,11 +240,7 @@ std::shared_ptr<const kelvor::core::SetData> gjr08_open(const kelvor::core::SetS
 
 // The set becomes slot nset's: its store and NAME's counts.
 void gjr08_attach(std::int32_t nset, std::shared_ptr<const kelvor::core::SetData> data) {
-    auto set = std::static_pointer_cast<const GjrSet>(std::move(data));
-    const std::size_t s = kelvor::frame::slot_index(nset, "gjrread");
-    NAME.nmem[s] = set->nmem;
-    NAME.ndef[s] = set->ndef;
-    stores.put(nset, std::move(set));
+    kelvor::frame::attach_set<GjrSet>(stores, nset, std::move(data), "gjrread");
 }
 
 // x*f of member imem at the corners c into f[0..12]; a copy in each entry,

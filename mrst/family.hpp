@@ -242,15 +242,4 @@ template <class Set>
     return store;
 }
 
-// The descriptor's attach: the set becomes slot nset's in stores (of the
-// set's type Set) and NAME takes its counts.
-template <class Set, class Stores>
-void attach_to(Stores& stores, std::int32_t nset, std::shared_ptr<const core::SetData> data, const char* routine) {
-    auto set = std::static_pointer_cast<const Set>(std::move(data));
-    const std::size_t s = frame::slot_index(nset, routine);
-    NAME.nmem[s] = set->nmem;
-    NAME.ndef[s] = set->ndef;
-    stores.put(nset, std::move(set));
-}
-
 }  // namespace kelvor::mrst

@@ -81,7 +81,7 @@ std::shared_ptr<const core::SetData> open_set(const core::SetSource& source) {
 }
 
 void attach_set(std::int32_t nset, std::shared_ptr<const core::SetData> set) {
-    mrst::attach_to<Store>(stores, nset, std::move(set), "mrst2006read");
+    frame::attach_set<Store>(stores, nset, std::move(set), "mrst2006read");
 }
 
 [[noreturn]] void no_extrapolation(double*) {

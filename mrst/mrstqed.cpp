@@ -53,7 +53,7 @@ std::shared_ptr<const core::SetData> open_set(const core::SetSource& source) {
 }
 
 void attach_set(std::int32_t nset, std::shared_ptr<const core::SetData> set) {
-    mrst::attach_to<Store<light>>(stores, nset, std::move(set), "mrstqedread");
+    frame::attach_set<Store<light>>(stores, nset, std::move(set), "mrstqedread");
 }
 
 void xfx(const core::SetData& set, std::int32_t member, double x, double Q, double* f, double* photon_out) {
