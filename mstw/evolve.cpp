@@ -96,11 +96,20 @@ struct Prepared {
         fill_nan(res);
     } else {
         const MemberView v = member_view(set, member);
+        // the cell's lines asked for while the logarithms are computed
+        const Position guess = guessed_position(v, x, qsq);
+        const Cell& guessed = cell_at(v, guess);
+        prefetch_cell(guessed);
         const double lx = std::log10(x);
-        if (qsq < q2_min)
+        if (qsq < q2_min) {
             below_q2_min(v, lx, qsq, res);
-        else
-            evaluate_all(v, lx, std::log10(qsq), res);
+        } else {
+            const double lq = std::log10(qsq);
+            if (lies_in(v, guess, lx, lq)) [[likely]]
+                bicubic_in(guessed, v, guess, lx, lq, res);
+            else
+                evaluate_all(v, lx, lq, res);
+        }
     }
     assemble(res, f, photon);
 }
