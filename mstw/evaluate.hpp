@@ -23,10 +23,8 @@ struct MemberView {
 
 // inline: every evolve call makes one
 inline MemberView member_view(const MstwSet& set, int member) {
-    static const double* const x_nodes = xxl().data();
-    static const CellIndex* const x_nodes_index = &x_index();
     const MemberLattice& lattice = set.lattices[static_cast<std::size_t>(member)];
-    return {x_nodes, x_nodes_index, lattice.qql.data(), &lattice.q_index, set.member_cells(member)};
+    return {set.x_nodes, set.x_nodes_index, lattice.qql.data(), &lattice.q_index, set.member_cells(member)};
 }
 
 // The cell of a point, counted from 1: 0 below, nx or nq above.

@@ -54,13 +54,20 @@ const double lq_above_min = runtime_log10(1.01);
 
 // res: g, d, u, s, c, b, then d - dbar, u - ubar, s - sbar, c - cbar, b - bbar,
 // photon.
+// The antiquarks d..c four at once, in reverse order (the same subtraction
+// per element as one at a time).
 [[gnu::always_inline]] inline void assemble(const double* res, double* f, double* photon) {
+    using Four = double __attribute__((vector_size(32)));
+    using Order = long long __attribute__((vector_size(32)));
+    Four quarks, valence;
+    __builtin_memcpy(&quarks, res + 1, sizeof quarks);
+    __builtin_memcpy(&valence, res + 6, sizeof valence);
+    const Four antiquarks = __builtin_shuffle(quarks - valence, Order{3, 2, 1, 0});
     f[6] = res[0];
-#pragma GCC unroll 5
-    for (int j = 1; j <= 5; ++j) {
-        f[6 + j] = res[j];
-        f[6 - j] = res[j] - res[5 + j];
-    }
+    __builtin_memcpy(f + 7, &quarks, sizeof quarks);  // d, u, s, c
+    f[11] = res[5];
+    __builtin_memcpy(f + 2, &antiquarks, sizeof antiquarks);  // cbar, sbar, ubar, dbar
+    f[1] = res[5] - res[10];
     f[12] = 0.0;  // top, and antitop = top - 0
     f[0] = 0.0;
     *photon = res[11];
@@ -90,9 +97,11 @@ struct Prepared {
                                                 double* photon) {
     const MemberParameters& p = set.members[static_cast<std::size_t>(member)];
     const double qsq = evaluated_q2(p, Q);
-    if (refused(x, Q)) refuse(x, qsq);
     double res[np];
-    if (std::isnan(x) || std::isnan(qsq)) {
+    // one test for the usual point: x in (0, 1], Q > 0, neither NaN (nor so
+    // qsq, Q * Q moved at most to a threshold pair's upper node)
+    if (!(x > 0 && x <= 1 && Q > 0)) [[unlikely]] {
+        if (refused(x, Q)) refuse(x, qsq);
         fill_nan(res);
     } else {
         const MemberView v = member_view(set, member);
