@@ -54,20 +54,13 @@ const double lq_above_min = runtime_log10(1.01);
 
 // res: g, d, u, s, c, b, then d - dbar, u - ubar, s - sbar, c - cbar, b - bbar,
 // photon.
-// The antiquarks d..c four at once, in reverse order (the same subtraction
-// per element as one at a time).
 [[gnu::always_inline]] inline void assemble(const double* res, double* f, double* photon) {
-    using Four = double __attribute__((vector_size(32)));
-    using Order = long long __attribute__((vector_size(32)));
-    Four quarks, valence;
-    __builtin_memcpy(&quarks, res + 1, sizeof quarks);
-    __builtin_memcpy(&valence, res + 6, sizeof valence);
-    const Four antiquarks = __builtin_shuffle(quarks - valence, Order{3, 2, 1, 0});
     f[6] = res[0];
-    __builtin_memcpy(f + 7, &quarks, sizeof quarks);  // d, u, s, c
-    f[11] = res[5];
-    __builtin_memcpy(f + 2, &antiquarks, sizeof antiquarks);  // cbar, sbar, ubar, dbar
-    f[1] = res[5] - res[10];
+#pragma GCC unroll 5
+    for (int j = 1; j <= 5; ++j) {
+        f[6 + j] = res[j];
+        f[6 - j] = res[j] - res[5 + j];
+    }
     f[12] = 0.0;  // top, and antitop = top - 0
     f[0] = 0.0;
     *photon = res[11];
@@ -152,7 +145,7 @@ void set_xfx_points(const core::SetData& data, std::int32_t member, std::size_t 
     const MstwSet& set = checked(data, member, "MSTWevolve");
     const MemberParameters& params = set.members[static_cast<std::size_t>(member)];
     const MemberLattice& lattice = set.lattices[static_cast<std::size_t>(member)];
-    MemberView v{xxl().data(), &x_index(), lattice.qql.data(), &lattice.q_index, nullptr};
+    MemberView v{set.x_nodes, set.x_nodes_index, lattice.qql.data(), &lattice.q_index, nullptr};
     Prepared pt[block];
     for (std::size_t first = 0; first < n; first += block) {
         const std::size_t count = std::min(block, n - first);
