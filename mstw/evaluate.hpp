@@ -21,10 +21,11 @@ struct MemberView {
     const Cell* cells;
 };
 
-// inline: every evolve call makes one
-inline MemberView member_view(const MstwSet& set, int member) {
+// inline: every evolve call makes one. `cells`: the member's cells, or
+// nullptr for a view of its nodes only.
+inline MemberView member_view(const MstwSet& set, int member, const Cell* cells) {
     const MemberLattice& lattice = set.lattices[static_cast<std::size_t>(member)];
-    return {set.x_nodes, set.x_nodes_index, lattice.qql.data(), &lattice.q_index, set.member_cells(member)};
+    return {set.x_nodes, set.x_nodes_index, lattice.qql.data(), &lattice.q_index, cells};
 }
 
 // The cell of a point, counted from 1: 0 below, nx or nq above.
@@ -78,7 +79,9 @@ struct Position {
 }
 
 // The guessed cell of a point (x, qsq) of a view with both cell indexes,
-// from rough logarithms: always an inside position.
+// from rough logarithms: always an inside position. A qsq not yet moved out
+// of a threshold pair serves as well (a guess in the pair's inner cell is
+// merely wrong).
 [[gnu::always_inline]] inline Position guessed_position(const MemberView& v, double x, double qsq) {
     constexpr double log10_e = 0.4342944819032518;
     return {guessed_cell(v.xxl, nx, *v.x_index, frame::rough_log(x) * log10_e),

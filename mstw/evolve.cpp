@@ -88,6 +88,11 @@ struct Prepared {
 // lattice, so evaluate_all chooses between interpolation and extrapolation.
 [[gnu::always_inline]] inline void evolve_point(const MstwSet& set, int member, double x, double Q, double* f,
                                                 double* photon) {
+    // first of all, the lines of the point's guessed cell asked for (where the
+    // member's cells are computed), to come while the logarithms are
+    MemberView v = member_view(set, member, set.built_cells(member));
+    const Position guess = guessed_position(v, x, Q * Q);
+    if (v.cells != nullptr) prefetch_cell(cell_at(v, guess));
     const MemberParameters& p = set.members[static_cast<std::size_t>(member)];
     const double qsq = evaluated_q2(p, Q);
     double res[np];
@@ -97,18 +102,14 @@ struct Prepared {
         if (refused(x, Q)) refuse(x, qsq);
         fill_nan(res);
     } else {
-        const MemberView v = member_view(set, member);
-        // the cell's lines asked for while the logarithms are computed
-        const Position guess = guessed_position(v, x, qsq);
-        const Cell& guessed = cell_at(v, guess);
-        prefetch_cell(guessed);
+        if (v.cells == nullptr) v.cells = set.member_cells(member);
         const double lx = std::log10(x);
         if (qsq < q2_min) {
             below_q2_min(v, lx, qsq, res);
         } else {
             const double lq = std::log10(qsq);
             if (lies_in(v, guess, lx, lq)) [[likely]]
-                bicubic_in(guessed, v, guess, lx, lq, res);
+                bicubic(v, guess, lx, lq, res);
             else
                 evaluate_all(v, lx, lq, res);
         }

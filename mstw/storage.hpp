@@ -139,6 +139,11 @@ struct MstwSet : core::SetData {
         if (coefficients.built(static_cast<std::size_t>(member)) == nullptr) build_cells(member);
         return cells.data() + static_cast<std::size_t>(member) * cells_per_member;
     }
+    // The member's cells if they are computed, else nullptr.
+    const Cell* built_cells(int member) const {
+        if (coefficients.built(static_cast<std::size_t>(member)) == nullptr) return nullptr;
+        return cells.data() + static_cast<std::size_t>(member) * cells_per_member;
+    }
     void build_cells(int member) const;  // read.cpp
     // The member's charm and bottom mass, and the top mass its evolution
     // uses, as selecting it publishes them (select.cpp).
