@@ -65,8 +65,8 @@ struct Position {
 }
 
 // A guess of the cell of v (counted from 1, always one of 1..n-1): the start
-// of the bin table's walk and one step, which a bin of at most one node (or
-// of a threshold pair, whose inner cell no evaluated value lies in) needs.
+// of the bin table's walk and one step, right wherever a bin holds at most
+// one node or a threshold pair (whose inner cell no evaluated value lies in).
 // For a v known roughly early in a call, to fetch the cell's lines while the
 // exact v is computed and to try its cell first. Any v, NaN included.
 [[gnu::always_inline]] inline int guessed_cell(const double* t, int n, const CellIndex& index, double v) {

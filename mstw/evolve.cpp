@@ -96,8 +96,8 @@ struct Prepared {
     const MemberParameters& p = set.members[static_cast<std::size_t>(member)];
     const double qsq = evaluated_q2(p, Q);
     double res[np];
-    // one test for the usual point: x in (0, 1], Q > 0, neither NaN (nor so
-    // qsq, Q * Q moved at most to a threshold pair's upper node)
+    // one test for the usual point: x in (0, 1] and Q > 0, so neither is NaN,
+    // nor qsq (Q * Q, at most moved up to a threshold pair's upper node)
     if (!(x > 0 && x <= 1 && Q > 0)) [[unlikely]] {
         if (refused(x, Q)) refuse(x, qsq);
         fill_nan(res);
