@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "frame/rough_log.hpp"
 #include "mstw/bicubic.hpp"
 #include "mstw/locate.hpp"
 #include "mstw/storage.hpp"
@@ -20,12 +21,11 @@ struct MemberView {
     const Cell* cells;
 };
 
-// inline: every evolve call makes one
-inline MemberView member_view(const MstwSet& set, int member) {
-    static const double* const x_nodes = xxl().data();
-    static const CellIndex* const x_nodes_index = &x_index();
+// inline: every evolve call makes one. `cells`: the member's cells, or
+// nullptr for a view of its nodes only.
+inline MemberView member_view(const MstwSet& set, int member, const Cell* cells) {
     const MemberLattice& lattice = set.lattices[static_cast<std::size_t>(member)];
-    return {x_nodes, x_nodes_index, lattice.qql.data(), &lattice.q_index, set.member_cells(member)};
+    return {set.x_nodes, set.x_nodes_index, lattice.qql.data(), &lattice.q_index, cells};
 }
 
 // The cell of a point, counted from 1: 0 below, nx or nq above.
@@ -50,13 +50,58 @@ struct Position {
     return v.cells[std::size_t(p.n - 1) * q_cells + std::size_t(p.m - 1)];
 }
 
-// The bicubic value of the twelve combinations in the cell of an inside
-// position.
-[[gnu::always_inline]] inline void bicubic(const MemberView& v, Position p, double lx, double lq, double* out) {
-    const Cell& cell = cell_at(v, p);
+// The bicubic value of the twelve combinations in `cell`, that of the inside
+// position p.
+[[gnu::always_inline]] inline void bicubic_in(const Cell& cell, const MemberView& v, Position p, double lx, double lq,
+                                              double* out) {
     const double t = (lx - v.xxl[p.n - 1]) / (v.xxl[p.n] - v.xxl[p.n - 1]);
     const double u = (lq - v.qql[p.m - 1]) / (v.qql[p.m] - v.qql[p.m - 1]);
     cell_sum<np>(cell, 0, t, u, out);
+}
+
+// The same in the cell of an inside position.
+[[gnu::always_inline]] inline void bicubic(const MemberView& v, Position p, double lx, double lq, double* out) {
+    bicubic_in(cell_at(v, p), v, p, lx, lq, out);
+}
+
+// A guess of the cell of v (counted from 1, always one of 1..n-1): the start
+// of the bin table's walk and one step, right wherever a bin holds at most
+// one node or a threshold pair (whose inner cell no evaluated value lies in).
+// For a v known roughly early in a call, to fetch the cell's lines while the
+// exact v is computed and to try its cell first. Any v, NaN included.
+[[gnu::always_inline]] inline int guessed_cell(const double* t, int n, const CellIndex& index, double v) {
+    double b = (v - index.first) * index.scale;
+    b = b > 0.0 ? b : 0.0;  // and NaN
+    b = b < CellIndex::bins - 1 ? b : CellIndex::bins - 1;
+    int k = index.start[static_cast<std::size_t>(b)];
+    k += v >= t[k];
+    return k < n - 1 ? k : n - 1;
+}
+
+// The guessed cell of a point (x, qsq) of a view with both cell indexes,
+// from rough logarithms: always an inside position. A qsq not yet moved out
+// of a threshold pair serves as well (a guess in the pair's inner cell is
+// merely wrong).
+[[gnu::always_inline]] inline Position guessed_position(const MemberView& v, double x, double qsq) {
+    constexpr double log10_e = 0.4342944819032518;
+    return {guessed_cell(v.xxl, nx, *v.x_index, frame::rough_log(x) * log10_e),
+            guessed_cell(v.qql, nq, *v.q_index, frame::rough_log(qsq) * log10_e)};
+}
+
+// Whether (lx, lq) lies in the cell of inside position p: then p is the
+// position every locate finds for it (the count of nodes at or below each
+// coordinate), and its value is that cell's bicubic value.
+[[gnu::always_inline]] inline bool lies_in(const MemberView& v, Position p, double lx, double lq) {
+    return v.xxl[p.n - 1] <= lx && lx < v.xxl[p.n] && v.qql[p.m - 1] <= lq && lq < v.qql[p.m];
+}
+
+// Every cache line of a cell (cells start on a line, storage.hpp), unrolled:
+// in a call this short a loop's counting shows.
+[[gnu::always_inline]] inline void prefetch_cell(const Cell& cell) {
+    constexpr int lines = sizeof(Cell) / cache_line;
+    const char* at = reinterpret_cast<const char*>(&cell);
+#pragma GCC unroll 24
+    for (int line = 0; line < lines; ++line) __builtin_prefetch(at + line * cache_line);
 }
 
 // A point of position p that is not inside: below the first x node, above

@@ -88,19 +88,31 @@ struct Prepared {
 // lattice, so evaluate_all chooses between interpolation and extrapolation.
 [[gnu::always_inline]] inline void evolve_point(const MstwSet& set, int member, double x, double Q, double* f,
                                                 double* photon) {
+    // first of all, the lines of the point's guessed cell asked for (where the
+    // member's cells are computed), to come while the logarithms are
+    MemberView v = member_view(set, member, set.built_cells(member));
+    const Position guess = guessed_position(v, x, Q * Q);
+    if (v.cells != nullptr) prefetch_cell(cell_at(v, guess));
     const MemberParameters& p = set.members[static_cast<std::size_t>(member)];
     const double qsq = evaluated_q2(p, Q);
-    if (refused(x, Q)) refuse(x, qsq);
     double res[np];
-    if (std::isnan(x) || std::isnan(qsq)) {
+    // one test for the usual point: x in (0, 1] and Q > 0, so neither is NaN,
+    // nor qsq (Q * Q, at most moved up to a threshold pair's upper node)
+    if (!(x > 0 && x <= 1 && Q > 0)) [[unlikely]] {
+        if (refused(x, Q)) refuse(x, qsq);
         fill_nan(res);
     } else {
-        const MemberView v = member_view(set, member);
+        if (v.cells == nullptr) v.cells = set.member_cells(member);
         const double lx = std::log10(x);
-        if (qsq < q2_min)
+        if (qsq < q2_min) {
             below_q2_min(v, lx, qsq, res);
-        else
-            evaluate_all(v, lx, std::log10(qsq), res);
+        } else {
+            const double lq = std::log10(qsq);
+            if (lies_in(v, guess, lx, lq)) [[likely]]
+                bicubic(v, guess, lx, lq, res);
+            else
+                evaluate_all(v, lx, lq, res);
+        }
     }
     assemble(res, f, photon);
 }
@@ -134,7 +146,7 @@ void set_xfx_points(const core::SetData& data, std::int32_t member, std::size_t 
     const MstwSet& set = checked(data, member, "MSTWevolve");
     const MemberParameters& params = set.members[static_cast<std::size_t>(member)];
     const MemberLattice& lattice = set.lattices[static_cast<std::size_t>(member)];
-    MemberView v{xxl().data(), &x_index(), lattice.qql.data(), &lattice.q_index, nullptr};
+    MemberView v{set.x_nodes, set.x_nodes_index, lattice.qql.data(), &lattice.q_index, nullptr};
     Prepared pt[block];
     for (std::size_t first = 0; first < n; first += block) {
         const std::size_t count = std::min(block, n - first);

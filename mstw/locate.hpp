@@ -13,7 +13,4 @@ inline int locate_by_bisection(const double* t, int n, double v) { return frame:
 using frame::locate;
 using frame::make_cell_index;
 
-// The cell index of the x nodes.
-const CellIndex& x_index();
-
 }  // namespace kelvor::mstw

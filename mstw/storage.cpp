@@ -34,25 +34,23 @@ std::size_t MstwSet::bytes() const {
 
 frame::SlotStores<const MstwSet> slot_stores;
 
+namespace {
+
+// Out of line, so that a call's path builds no message.
+[[noreturn, gnu::cold, gnu::noinline]] void no_set_in_slot(std::int32_t iset, const char* routine) {
+    frame::message().text(std::string("Error in ") + routine + ": no MSTW set in slot").integer(iset).emit();
+    frame::stop();
+}
+
+}  // namespace
+
 Current current(const char* routine) {
     std::int32_t iset = 0, imem = 0;
     getnset(&iset);
     const MstwSet* store = slot_stores.get(iset);
-    if (store == nullptr) {
-        frame::message()
-            .text(std::string("Error in ") + routine + ": no MSTW set in slot")
-            .integer(iset)
-            .emit();
-        frame::stop();
-    }
+    if (store == nullptr) no_set_in_slot(iset, routine);
     getnmem(&iset, &imem);
-    if (imem < 0 || imem > store->nmem) {
-        frame::message()
-            .text(std::string("Error in ") + routine + ": member out of range =")
-            .integer(imem)
-            .emit();
-        frame::stop();
-    }
+    if (imem < 0 || imem > store->nmem) member_out_of_range(imem, routine);
     return {imem, *store};
 }
 

@@ -64,6 +64,9 @@ struct MemberParameters {
 // A start for the walk to the cell of a value (frame/locate.hpp).
 using frame::CellIndex;
 
+// The cell index of the x nodes (locate.cpp).
+const CellIndex& x_index();
+
 // A member's Q^2 lattice: log10 of its nodes and the threshold places
 // (counted from 1, as nqc0 and nqb0).
 struct MemberLattice {
@@ -114,6 +117,10 @@ static_assert(sizeof(Cell) % cache_line == 0);
 // (selection, or evaluation through a handle), once per set.
 struct CellsBuilt {};
 struct MstwSet : core::SetData {
+    // log10 of the x nodes and their cell index, the same for every set: held
+    // here so that a call reaches them without a guard
+    const double* x_nodes = xxl().data();
+    const CellIndex* x_nodes_index = &x_index();
     std::vector<MemberParameters> members;    // 0..nmem
     std::vector<MemberLattice> lattices;      // 0..nmem
     // member m's 63 x 48 grid lines (x node outer), of line_values(m) values
@@ -130,6 +137,11 @@ struct MstwSet : core::SetData {
     // The member's cells, computed if they are not yet.
     const Cell* member_cells(int member) const {
         if (coefficients.built(static_cast<std::size_t>(member)) == nullptr) build_cells(member);
+        return cells.data() + static_cast<std::size_t>(member) * cells_per_member;
+    }
+    // The member's cells if they are computed, else nullptr.
+    const Cell* built_cells(int member) const {
+        if (coefficients.built(static_cast<std::size_t>(member)) == nullptr) return nullptr;
         return cells.data() + static_cast<std::size_t>(member) * cells_per_member;
     }
     void build_cells(int member) const;  // read.cpp

@@ -106,6 +106,22 @@ TEST_P(GridTest, EvaluatesTheThresholdNeighbourhoodsBitForBit) {
     }
 }
 
+// On each side of every node, where the cell of a point changes: a cell
+// guessed from a rough logarithm is wrong most often there, and the cell
+// evaluated must still be the one the exact logarithms locate.
+TEST_P(GridTest, EvaluatesPointsBesideTheNodesBitForBit) {
+    // the edges, the threshold places and their neighbours, and a few others
+    for (int m : {1, 2, 3, 4, 5, 6, 7, 12, 13, 14, 15, 16, 17, 30, 46, 47, 48}) {
+        const double Q0 = std::sqrt(reference_->qq(m));
+        for (double Q : {std::nextafter(Q0, 0.0), Q0, std::nextafter(Q0, 1e300)})
+            for (int n = 1; n <= 64; ++n) {
+                const double x0 = grid_x_nodes[n - 1];
+                for (double x : {std::nextafter(x0, 0.0), x0, std::nextafter(x0, 2.0)})
+                    if (x <= 1) expect_same(evolve(1, x, Q), reference_->evolve(x, Q), x, Q);
+            }
+    }
+}
+
 // At a node (t = u = 0) the bicubic value is the corner value itself. These
 // Q^2 nodes have exact square roots, so Q * Q lands on the node.
 TEST_P(GridTest, GivesTheFileValuesAtTheNodes) {
