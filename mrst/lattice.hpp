@@ -138,9 +138,7 @@ template <int NX, int NQ, int NQC, int NQB, int Columns>
     // processor brings its neighbour along. Asking for every line measured
     // no faster, and slower where the cell is at hand already.
     static_assert(sizeof cell % (2 * frame::cache_line_bytes) == 0);
-    const char* lines = reinterpret_cast<const char*>(&cell);
-#pragma GCC unroll 16
-    for (std::size_t at = 0; at < sizeof cell; at += 2 * frame::cache_line_bytes) __builtin_prefetch(lines + at);
+    frame::prefetch_lines<sizeof cell, 2>(&cell);
 }
 
 // The L + 2 densities of a member's cells at (x, q), located at c: the L main

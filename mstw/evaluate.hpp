@@ -95,14 +95,8 @@ struct Position {
     return v.xxl[p.n - 1] <= lx && lx < v.xxl[p.n] && v.qql[p.m - 1] <= lq && lq < v.qql[p.m];
 }
 
-// Every cache line of a cell (cells start on a line, storage.hpp), unrolled:
-// in a call this short a loop's counting shows.
-[[gnu::always_inline]] inline void prefetch_cell(const Cell& cell) {
-    constexpr int lines = sizeof(Cell) / cache_line;
-    const char* at = reinterpret_cast<const char*>(&cell);
-#pragma GCC unroll 24
-    for (int line = 0; line < lines; ++line) __builtin_prefetch(at + line * cache_line);
-}
+// Every cache line of a cell (cells start on a line, storage.hpp).
+[[gnu::always_inline]] inline void prefetch_cell(const Cell& cell) { frame::prefetch_lines<sizeof(Cell)>(&cell); }
 
 // A point of position p that is not inside: below the first x node, above
 // the last Q^2 node, or both, the continuation from the two edge nodes. A

@@ -13,6 +13,7 @@
 #include "frame/locate.hpp"
 #include "frame/member_state.hpp"
 #include "frame/page_array.hpp"
+#include "frame/prefetch.hpp"
 #include "frame/slot_stores.hpp"
 #include "kelvor/mstw.h"
 
@@ -109,8 +110,7 @@ struct MemberAlphas {
 
 // The coefficient store of a set, in pages of its own (page-aligned, so a
 // cell is 24 cache lines and no vector load of its coefficients straddles two).
-constexpr std::size_t cache_line = 64;
-static_assert(sizeof(Cell) % cache_line == 0);
+static_assert(sizeof(Cell) % frame::cache_line_bytes == 0);
 
 // One set as read: members 0..nmem (SetData::nmem). Each member's grid lines
 // are kept as read; its coefficients are computed on the member's first use
