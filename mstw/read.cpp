@@ -216,11 +216,7 @@ void prepare_all_members(const MstwSet& set) {
 
 // The new set replaces the slot's old one, and NAME takes its counts.
 void attach_set(std::int32_t nset, std::shared_ptr<const core::SetData> data) {
-    auto set = std::static_pointer_cast<const MstwSet>(std::move(data));
-    const std::size_t s = frame::slot_index(nset, "mstwread");
-    NAME.nmem[s] = set->nmem;
-    NAME.ndef[s] = set->ndef;
-    slot_stores.put(nset, std::move(set));
+    frame::attach_set<MstwSet>(slot_stores, nset, std::move(data), "mstwread");
 }
 
 }  // namespace kelvor::mstw
