@@ -15,23 +15,8 @@
 
 namespace kelvor::core {
 
-Slot& loaded_slot(int nset, const char* caller) {
-    Slot& s = slot(nset, caller);
-    if (!s.loaded) fail(std::string(caller) + ": slot " + std::to_string(nset) + " holds no set");
-    set_current_slot(nset);
-    if (s.backend->member_from_name_block) publish_member(s.member);
-    return s;
-}
-
-void evolve(int nset, double x, double Q, double* f, double* photon, const char* caller) {
-    Slot& s = loaded_slot(nset, caller);
-    *photon = 0.0;
-    if (s.data) {
-        check_slot_member(s, nset, caller);
-        s.backend->xfx(*s.data, s.member, x, Q, f, photon);
-    }
-    else
-        s.backend->evolve(&x, &Q, f, photon);
+void fail_slot_empty(int nset, const char* caller) {
+    fail(std::string(caller) + ": slot " + std::to_string(nset) + " holds no set");
 }
 
 double alphas(int nset, double Q, const char* caller) {

@@ -10,6 +10,7 @@
 
 #include "core/backend.hpp"
 #include "core/set_header.hpp"
+#include "frame/thread_state.hpp"
 
 namespace kelvor::core {
 
@@ -31,15 +32,29 @@ struct Slot {
 // run at once (the families' set form is handed the member and never reads it).
 void publish_member(std::int32_t member);
 
+// The slots themselves and each thread's current one, for the inline calls
+// below: every evaluation on a slot passes through them.
+extern std::array<Slot, slot_count> slot_table;
+extern constinit KELVOR_THREAD_STATE int current_place;  // each thread's own
+[[noreturn, gnu::cold]] void fail_slot_outside(int nset, const char* caller);
+[[noreturn, gnu::cold]] void fail_slot_member(const Slot& s, int nset, const char* caller);
+
 // Stops unless the slot's member lies in 0..nmem of its set (a member set
 // through initevolvepdf without a selection may not).
-void check_slot_member(const Slot& s, int nset, const char* caller);
+inline void check_slot_member(const Slot& s, int nset, const char* caller) {
+    if (s.data && (s.member < 0 || s.member > s.data->nmem)) [[unlikely]]
+        fail_slot_member(s, nset, caller);
+}
 
 // Slot n (1..3); a number outside that range is a fatal stop naming the call.
-Slot& slot(int nset, const char* caller);
+inline Slot& slot(int nset, const char* caller) {
+    if (nset < 1 || nset > slot_count) [[unlikely]]
+        fail_slot_outside(nset, caller);
+    return slot_table[static_cast<std::size_t>(nset - 1)];
+}
 // The slot of the call in progress (getnset).
-int current_slot();
-void set_current_slot(int nset);
+inline int current_slot() { return current_place; }
+inline void set_current_slot(int nset) { current_place = nset; }
 // The slot the calls without a slot argument address (initpdf, evolvepdf,
 // alphaspdf, ...): 1, or the place of the set pdfset selected last.
 int default_slot();

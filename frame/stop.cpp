@@ -19,7 +19,6 @@ struct ThreadStops {
 thread_local ThreadStops stops;
 
 std::atomic<bool> stops_throw{false};    // throwing_stops()
-std::atomic<int> threads_with_c_handler{0};
 
 ThreadStops::~ThreadStops() {
     if (c_handler != nullptr) threads_with_c_handler.fetch_sub(1, std::memory_order_relaxed);
@@ -27,6 +26,7 @@ ThreadStops::~ThreadStops() {
 
 }  // namespace
 
+std::atomic<int> threads_with_c_handler{0};
 constinit KELVOR_THREAD_STATE ThreadFlags thread_flags;
 
 void stop(int status) {
@@ -55,7 +55,6 @@ void throwing_stops() { stops_throw.store(true, std::memory_order_relaxed); }
 
 kelvor_stop_handler c_stop_handler() { return stops.c_handler; }
 
-bool any_c_stop_handler() { return threads_with_c_handler.load(std::memory_order_relaxed) > 0; }
 
 void keep_stop_message(std::string message) { stops.kept_message = std::move(message); }
 

@@ -11,6 +11,7 @@
 //   - then the process ends with the status.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <utility>
 
@@ -74,7 +75,8 @@ inline bool inside_stop_scope() { return thread_flags.scopes > 0; }
 kelvor_stop_handler c_stop_handler();
 // True while some thread has a C stop handler set: the core's C entry points
 // look no further (no thread-local lookup) when none has.
-bool any_c_stop_handler();
+extern std::atomic<int> threads_with_c_handler;  // kelvor_set_stop_handler counts them
+inline bool any_c_stop_handler() { return threads_with_c_handler.load(std::memory_order_relaxed) > 0; }
 // Keeps the message for this thread: the text the C handler is given, valid
 // until the thread's next stop.
 void keep_stop_message(std::string message);
