@@ -217,7 +217,8 @@ template <int N, auto evaluate>
 [[gnu::always_inline]] inline void xfx_of(const Store<N>& store, int m, double x, double Q, double* f,
                                           double (&v)[N + 2]) {
     const double qsq = Q * Q;
-    mrst::prefetch_guessed_cell(axes(), store.place_of(m), x, qsq);  // while the logarithms are computed
+    // while the logarithms are computed
+    mrst::prefetch_guessed_cell(axes().lattices(), store.place_of(m), axes().guess(x, qsq));
     const double lx = std::log(x), lq = std::log(qsq);
     if (std::isnan(x) || std::isnan(qsq))
         for (double& each : v) each = std::numeric_limits<double>::quiet_NaN();

@@ -29,6 +29,24 @@ std::vector<XQ> mrst_edges() {
     return p;
 }
 
+// Beside every node of the MRST2006 lattice, where a cell guessed from a
+// point's bits is most often wrong.
+std::vector<XQ> mrst2006_nodes() {
+    const double x_nodes[] = {1e-6, 2e-6, 4e-6, 6e-6, 8e-6, 1e-5, 2e-5, 4e-5, 6e-5, 8e-5, 1e-4, 2e-4, 4e-4, 6e-4,
+                              8e-4, 1e-3, 2e-3, 4e-3, 6e-3, 8e-3, 0.01, 0.014, 0.02, 0.03, 0.04, 0.06, 0.08, 0.1,
+                              0.125, 0.575, 0.6, 0.975, 1.0};
+    const double q2_nodes[] = {1.0, 1.25, 1.43 * 1.43 - 0.000001, 1.43 * 1.43, 2.5, 12.0, 4.3 * 4.3 - 0.000001,
+                               4.3 * 4.3, 26.0, 1e4, 5.6e8, 1e9};
+    std::vector<XQ> p;
+    for (double q2 : q2_nodes) {
+        const double Q0 = std::sqrt(q2);
+        for (double Q : {std::nextafter(Q0, 0.0), Q0, std::nextafter(Q0, 1e300)})
+            for (double x0 : x_nodes)
+                for (double x : {std::nextafter(x0, 0.0), x0, std::nextafter(x0, 2.0)}) p.push_back({x, Q});
+    }
+    return p;
+}
+
 struct Case {
     const char* what;
     const char* family;
@@ -43,6 +61,12 @@ TEST_P(MrstBatch, EveryPointAsItsSingleCall) {
     // 3000 points: blocks of the batch end inside and after the edges
     const auto points = mixed_points(3000, 1e-8, 1.0, 0.5, 1e5, mrst_edges());
     expect_batch_as_single_calls(path, GetParam().member, points);
+}
+
+TEST(MrstBatchNodes, EveryPointBesideTheMrst2006NodesAsItsSingleCall) {
+    TempDir dir;
+    const std::string path = write_family_set(dir, "mrst2006", "batch.set", 2);
+    expect_batch_as_single_calls(path, 1, mrst2006_nodes());
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, MrstBatch,
