@@ -242,30 +242,38 @@ KELVOR_CLONES("avx2", "default")
 void xfx_points(const Store& store, int m, std::size_t n, const double* x, const double* Q, double* f) {
     constexpr std::size_t block = 64, ahead = 4;
     Scaled pt[block];
-    mrst::Located at[block];
+    // the guessed cell where the point's logarithms lie in it, else the
+    // located main cell: the cell every locate finds
+    mrst::Cell2 at[block];
     const mrst::SubLattices a = axes_table.lattices();
     const mrst::Cell<columns>* cells = nullptr;  // asked for at the first point evaluated, as xfx does
-    const auto fetch = [&](std::size_t k, double xk) __attribute__((always_inline)) {
-        if (cells == nullptr || !on_lattice(xk, pt[k].qsq)) return;
-        if (const auto* cell = mrst::main_cell(a, cells, at[k])) frame::prefetch(*cell);
+    const auto fetch = [&](std::size_t k) __attribute__((always_inline)) {
+        const mrst::Cell2 c = at[k];
+        if (cells != nullptr && c.ix >= 1 && c.ix < nx && c.iq >= 1 && c.iq < nq)
+            frame::prefetch_lines<sizeof(mrst::Cell<columns>), 2>(&mrst::cell_of(a, cells, c));
     };
     for (std::size_t first = 0; first < n; first += block) {
         const std::size_t count = std::min(block, n - first);
         const double* xs = x + first;
         const double* Qs = Q + first;
         for (std::size_t k = 0; k < count; ++k) pt[k] = scaled(xs[k], Qs[k]);
-        for (std::size_t k = 0; k < count; ++k)
-            at[k] = on_lattice(xs[k], pt[k].qsq) ? mrst::locate_point(a, pt[k].lx, pt[k].lq) : mrst::Located{};
-        for (std::size_t k = 0; k < std::min(ahead, count); ++k) fetch(k, xs[k]);
+        for (std::size_t k = 0; k < count; ++k) {
+            const mrst::Cell2 guess = axes_table.guess(xs[k], pt[k].qsq);
+            at[k] = mrst::lies_in(a, guess, pt[k].lx, pt[k].lq)
+                        ? guess
+                        : mrst::Cell2{a.main.x_cell(pt[k].lx), a.main.q_cell(pt[k].lq)};
+        }
+        for (std::size_t k = 0; k < std::min(ahead, count); ++k) fetch(k);
         for (std::size_t k = 0; k < count; ++k) {
             if (cells == nullptr && on_lattice(xs[k], pt[k].qsq)) cells = store.of(m);
-            if (k + ahead < count) fetch(k + ahead, xs[k + ahead]);
+            if (k + ahead < count) fetch(k + ahead);
             double v[columns];
-            if (usual_in(xs[k], pt[k], {at[k].ix, at[k].iq})) [[likely]]
-                densities_in_cell(cells, {at[k].ix, at[k].iq}, pt[k], v);
+            if (usual_in(xs[k], pt[k], at[k])) [[likely]]
+                densities_in_cell(cells, at[k], pt[k], v);
             else
-                densities_scaled(store, m, xs[k], Qs[k], pt[k], [&]() __attribute__((always_inline)) { return at[k]; },
-                                 v);
+                densities_scaled(
+                    store, m, xs[k], Qs[k], pt[k],
+                    [&]() __attribute__((always_inline)) { return mrst::locate_point(a, pt[k].lx, pt[k].lq); }, v);
             assemble(v, f + 13 * (first + k));
         }
     }
