@@ -210,16 +210,50 @@ template <int N>
     f[12] = 0.0;
 }
 
+// Whether a point (x, Q^2), at (ln x, ln Q^2), is one the backends evaluate
+// in main cell c with neither a power law nor a continuation: Q^2 at least
+// 1.25 (the MRST sets' power law lies below), (ln x, ln Q^2) in cell c (so
+// neither is NaN), and c a cell of the charm (bottom) sub-lattice above its
+// first wherever charm (bottom) is active. Such a cell is bounded by main
+// nodes, so every density takes the main cell's u: the point's densities are
+// those of densities_at.
+[[gnu::always_inline]] inline bool in_usual_cell(double qsq, double lx, double lq, mrst::Cell2 c) {
+    return qsq >= q2_lowest && mrst::lies_in(axes().lattices(), c, lx, lq) &&
+           (!(qsq > emc2) || c.iq >= charm_offset + 2) && (!(qsq > emb2) || c.iq >= bottom_offset + 2);
+}
+
+// The N + 2 densities of such a point from cell c of the member's cells.
+template <int N>
+[[gnu::always_inline]] inline void densities_in_cell(const mrst::Cell<N + 2>* cells, mrst::Cell2 c, double lx,
+                                                     double lq, double qsq, double* v) {
+    const mrst::SubLattices a = axes().lattices();
+    const double* xx = a.main.xx;
+    const double* qq = a.main.qq;
+    const double t = (lx - xx[c.ix - 1]) / (xx[c.ix] - xx[c.ix - 1]);
+    const double u = (lq - qq[c.iq - 1]) / (qq[c.iq] - qq[c.iq - 1]);
+    double us[N + 2];
+#pragma GCC unroll 16
+    for (double& each : us) each = u;  // unrolled, the u a register
+    mrst::cell_sum<N + 2, N + 2>(mrst::cell_of(a, cells, c).c, 0, t, us, v);
+    if (!(qsq > emc2)) v[Store<N>::charm] = 0.0;
+    if (!(qsq > emb2)) v[Store<N>::bottom] = 0.0;
+}
+
 // x*f of member m at (x, Q) into f by the backend's evaluate(store, m, c,
 // ln x, ln Q^2, Q^2, v) of the densities v at the point located at c (NaN for
-// a NaN x or Q).
+// a NaN x or Q); a point in its guessed cell (in_usual_cell) is evaluated
+// there.
 template <int N, auto evaluate>
 [[gnu::always_inline]] inline void xfx_of(const Store<N>& store, int m, double x, double Q, double* f,
                                           double (&v)[N + 2]) {
     const double qsq = Q * Q;
-    mrst::prefetch_guessed_cell(axes(), store.place_of(m), x, qsq);  // while the logarithms are computed
+    const mrst::Cell2 guess = axes().guess(x, qsq);
+    // while the logarithms are computed
+    mrst::prefetch_guessed_cell(axes().lattices(), store.place_of(m), guess);
     const double lx = std::log(x), lq = std::log(qsq);
-    if (std::isnan(x) || std::isnan(qsq))
+    if (in_usual_cell(qsq, lx, lq, guess)) [[likely]]
+        densities_in_cell<N>(store.of(m), guess, lx, lq, qsq, v);
+    else if (std::isnan(x) || std::isnan(qsq))
         for (double& each : v) each = std::numeric_limits<double>::quiet_NaN();
     else
         evaluate(store, m, mrst::locate_point(axes().lattices(), lx, lq), lx, lq, qsq, v);
@@ -228,22 +262,24 @@ template <int N, auto evaluate>
 
 // The same at n points into f[13 i ..], and column `column` of the densities
 // into out[i] where out is given: per block, the logarithms of all its
-// points, then their cells, then the points in order, each fetching the cell
-// of the point `ahead` of it. Each point is bit for bit what xfx_of gives it.
+// points, then their cells (the guessed one where the logarithms lie in it,
+// else the located main cell), then the points in order, each fetching the
+// cell of the point `ahead` of it. Each point is bit for bit what xfx_of
+// gives it.
 template <int N, auto evaluate>
 [[gnu::always_inline]] inline void points_of(const Store<N>& store, int m, std::size_t n, const double* x,
                                              const double* Q, double* f, int column, double* out) {
     constexpr std::size_t block = 64, ahead = 4;
     struct Prepared {
         double qsq, lx, lq;
-        mrst::Located c;
+        mrst::Cell2 c;
         bool nan;
     } pt[block];
     const mrst::SubLattices a = axes().lattices();
     const mrst::Cell<N + 2>* cells = nullptr;  // asked for at the first point evaluated, as xfx_of does
     const auto fetch = [&](const Prepared& p) __attribute__((always_inline)) {
-        if (cells == nullptr || p.nan) return;
-        if (const auto* cell = mrst::main_cell(a, cells, p.c)) frame::prefetch(*cell);
+        if (cells != nullptr && p.c.ix >= 1 && p.c.ix < nx && p.c.iq >= 1 && p.c.iq < nq)
+            frame::prefetch_lines<sizeof(mrst::Cell<N + 2>), 2>(&mrst::cell_of(a, cells, p.c));
     };
     for (std::size_t first = 0; first < n; first += block) {
         const std::size_t count = std::min(block, n - first);
@@ -256,7 +292,8 @@ template <int N, auto evaluate>
         for (std::size_t k = 0; k < count; ++k) {
             Prepared& p = pt[k];
             p.nan = std::isnan(x[first + k]) || std::isnan(p.qsq);
-            p.c = p.nan ? mrst::Located{} : mrst::locate_point(a, p.lx, p.lq);
+            const mrst::Cell2 guess = axes().guess(x[first + k], p.qsq);
+            p.c = mrst::lies_in(a, guess, p.lx, p.lq) ? guess : mrst::Cell2{a.main.x_cell(p.lx), a.main.q_cell(p.lq)};
         }
         for (std::size_t k = 0; k < std::min(ahead, count); ++k) fetch(pt[k]);
         for (std::size_t k = 0; k < count; ++k) {
@@ -264,10 +301,12 @@ template <int N, auto evaluate>
             if (cells == nullptr && !p.nan) cells = store.of(m);
             if (k + ahead < count) fetch(pt[k + ahead]);
             double v[N + 2];
-            if (p.nan)
+            if (in_usual_cell(p.qsq, p.lx, p.lq, p.c)) [[likely]]
+                densities_in_cell<N>(cells, p.c, p.lx, p.lq, p.qsq, v);
+            else if (p.nan)
                 for (double& each : v) each = std::numeric_limits<double>::quiet_NaN();
             else
-                evaluate(store, m, p.c, p.lx, p.lq, p.qsq, v);
+                evaluate(store, m, mrst::locate_point(a, p.lx, p.lq), p.lx, p.lq, p.qsq, v);
             const std::size_t i = first + k;
             assemble<N>(v, f + 13 * i);
             if (out != nullptr) out[i] = v[column];

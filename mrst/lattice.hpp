@@ -30,16 +30,16 @@ struct SubLattices {
 // cell of the entry's middle, kept inside the lattice; every coordinate
 // beyond takes the entry at that end. Guessing takes a handful of
 // instructions, before the logarithms are known; the cell is the located one
-// but near a node, so a guess serves for fetching a cell ahead, nothing more.
+// but near a node, so a guess serves for fetching a cell ahead and for trying
+// its cell first (lies_in), nothing more.
 struct BitsGuess {
     static constexpr int shift = 47;
     static constexpr std::size_t most = 1024;  // 32 octaves
     std::int64_t first = 0, last = 0;          // bits >> shift of the first node; entries - 1
-    std::array<std::uint16_t, most> cell{};    // the cell's place (see make), from 0
+    std::array<std::uint16_t, most> cell{};    // cells from 1
 
-    // Over nodes v[0..n-1] whose logarithms (by log) are t[0..n-1]; an entry
-    // holds (cell - 1) * stride.
-    static BitsGuess make(const double* v, const double* t, int n, double (*log)(double), int stride) {
+    // Over nodes v[0..n-1] whose logarithms (by log) are t[0..n-1].
+    static BitsGuess make(const double* v, const double* t, int n, double (*log)(double)) {
         BitsGuess g;
         g.first = std::bit_cast<std::int64_t>(v[0]) >> shift;
         g.last = (std::bit_cast<std::int64_t>(v[n - 1]) >> shift) - g.first;
@@ -47,7 +47,7 @@ struct BitsGuess {
         for (std::int64_t k = 0; k <= g.last; ++k) {
             const double middle = std::bit_cast<double>(((g.first + k) << shift) | (std::int64_t{1} << (shift - 1)));
             const int c = inside_cell(locate(t, n, log(middle)), n);
-            g.cell[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>((c - 1) * stride);
+            g.cell[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(c);
         }
         return g;
     }
@@ -55,6 +55,11 @@ struct BitsGuess {
         const std::int64_t k = (std::bit_cast<std::int64_t>(v) >> shift) - first;
         return cell[static_cast<std::size_t>(k < 0 ? 0 : k > last ? last : k)];
     }
+};
+
+// A main-lattice cell (x cell, Q^2 cell; from 1).
+struct Cell2 {
+    int ix, iq;
 };
 
 // The node logarithms of the three lattices and their bin tables.
@@ -86,10 +91,13 @@ struct LatticeAxes {
         t.qb_index = make_cell_index(t.qqlb.data(), NQB);
         t.charm_offset = charm_offset;
         t.bottom_offset = bottom_offset;
-        t.x_guess = BitsGuess::make(xx.data(), t.xxl.data(), NX, log, NQ - 1);
-        t.q_guess = BitsGuess::make(qq.data(), t.qql.data(), NQ, log, 1);
+        t.x_guess = BitsGuess::make(xx.data(), t.xxl.data(), NX, log);
+        t.q_guess = BitsGuess::make(qq.data(), t.qql.data(), NQ, log);
         return t;
     }
+
+    // The guessed main cell of a point (x, Q^2), always inside the lattice.
+    [[gnu::always_inline]] Cell2 guess(double x, double qsq) const { return {x_guess(x), q_guess(qsq)}; }
 
     SubLattices lattices() const {
         return {{xxl.data(), NX, qql.data(), NQ, &x_index, &q_index},
@@ -123,16 +131,29 @@ template <int Columns>
     return &cells[std::size_t(c.ix - 1) * std::size_t(main.nq - 1) + std::size_t(c.iq - 1)];
 }
 
-// Fetches the main-lattice cell of member cells `cells` that a point (x, Q^2)
-// will most likely be evaluated in (BitsGuess), kept inside the lattice, so
-// also the edge cell a point beyond it is continued from: asked for before
-// the exact logarithms are known, its lines arrive while they are computed.
-// A wrong guess costs a wasted fetch. The cells need not be computed yet: a
-// fetch never faults.
-template <int NX, int NQ, int NQC, int NQB, int Columns>
-[[gnu::always_inline]] inline void prefetch_guessed_cell(const LatticeAxes<NX, NQ, NQC, NQB>& axes,
-                                                         const Cell<Columns>* cells, double x, double qsq) {
-    const Cell<Columns>& cell = cells[axes.x_guess(x) + axes.q_guess(qsq)];
+// Main-lattice cell c of member cells `cells`.
+template <int Columns>
+[[gnu::always_inline]] inline const Cell<Columns>& cell_of(const SubLattices& a, const Cell<Columns>* cells, Cell2 c) {
+    return cells[std::size_t(c.ix - 1) * std::size_t(a.main.nq - 1) + std::size_t(c.iq - 1)];
+}
+
+// Whether (x, q) lies in main cell c (inside the lattice): then c is the cell
+// every locate finds for it (the count of nodes at or below each coordinate,
+// the last node taken into the cell below it, which this test leaves out).
+[[gnu::always_inline]] inline bool lies_in(const SubLattices& a, Cell2 c, double x, double q) {
+    const Axes& m = a.main;
+    return m.xx[c.ix - 1] <= x && x < m.xx[c.ix] && m.qq[c.iq - 1] <= q && q < m.qq[c.iq];
+}
+
+// Fetches main-lattice cell `guess` of member cells `cells` (a point's
+// guessed cell, kept inside the lattice, so also the edge cell a point beyond
+// it is continued from): asked for before the exact logarithms are known, its
+// lines arrive while they are computed. A wrong guess costs a wasted fetch.
+// The cells need not be computed yet: a fetch never faults.
+template <int Columns>
+[[gnu::always_inline]] inline void prefetch_guessed_cell(const SubLattices& a, const Cell<Columns>* cells,
+                                                         Cell2 guess) {
+    const Cell<Columns>& cell = cell_of(a, cells, guess);
     // Cells start on a pair of lines (the array on a page, each a whole
     // number of pairs); the first line of each pair is asked for, the
     // processor brings its neighbour along. Asking for every line measured

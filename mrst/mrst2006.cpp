@@ -146,24 +146,26 @@ struct Scaled {
     return !std::isnan(x) && !std::isnan(qsq) && !(x <= 0 || x > 1 || qsq < 1);
 }
 
-// x*f of member m at (x, Q) into f[0..12] from the point scaled; locate()
+// The nine densities of member m at (x, Q) from the point scaled; locate()
 // gives its cell where it is evaluated.
 template <class Locate>
-[[gnu::always_inline]] inline void xfx_scaled(const Store& store, int m, double x, double Q, const Scaled& p,
-                                              Locate&& locate, double* f) {
+[[gnu::always_inline]] inline void densities_scaled(const Store& store, int m, double x, double Q, const Scaled& p,
+                                                    Locate&& locate, double* v) {
     const double qsq = p.qsq;
-    double v[columns];
     if (std::isnan(x) || std::isnan(qsq)) {
-        for (double& each : v) each = std::numeric_limits<double>::quiet_NaN();
+        for (int k = 0; k < columns; ++k) v[k] = std::numeric_limits<double>::quiet_NaN();
     } else if (x <= 0 || x > 1 || qsq < 1) {
         range_message(x, qsq);
-        for (double& each : v) each = 0.0;
+        for (int k = 0; k < columns; ++k) v[k] = 0.0;
     } else {
         const bool extrapolate = x < 1e-6 || qsq > 1e9;
         if (extrapolate) extrapolation_message(x, Q);
         densities_at(store, m, locate(), extrapolate, p.lx, p.lq, qsq, v);
     }
+}
 
+// f[0..12] from the nine densities.
+[[gnu::always_inline]] inline void assemble(const double* v, double* f) {
     f[0] = 0.0;                   // tbar
     f[1] = v[bot];                // bbar
     f[2] = v[chm];                // cbar
@@ -179,6 +181,38 @@ template <class Locate>
     f[12] = 0.0;                  // t
 }
 
+// Whether a scaled point is one evaluated in its main cell, c (as located),
+// with neither a message nor a continuation: x in [1e-6, 1], Q^2 in [1, 1e9]
+// (so no NaN), c inside the lattice and a cell of the charm (bottom)
+// sub-lattice wherever charm (bottom) is active. The point's densities are
+// then those of densities_at: its sub-lattice cells are the main cell's
+// ground, bounded by the same main nodes (the sub-lattices' first nodes are
+// main nodes), so every density takes the main cell's u.
+[[gnu::always_inline]] inline bool usual_in(double x, const Scaled& p, mrst::Cell2 c) {
+    return x >= 1e-6 && x <= 1 && p.qsq >= 1 && p.qsq <= 1e9 && c.ix >= 1 && c.ix < nx && c.iq >= 1 && c.iq < nq &&
+           (p.qsq < mc2 || c.iq > charm_index) && (p.qsq < mb2 || c.iq > bottom_index);
+}
+
+// The same for a cell guessed, not located: the point's logarithms lie in it.
+[[gnu::always_inline]] inline bool in_usual_cell(double x, const Scaled& p, mrst::Cell2 c) {
+    return x >= 1e-6 && x <= 1 && p.qsq >= 1 && p.qsq <= 1e9 && mrst::lies_in(axes_table.lattices(), c, p.lx, p.lq) &&
+           (p.qsq < mc2 || c.iq > charm_index) && (p.qsq < mb2 || c.iq > bottom_index);
+}
+
+// The nine densities of such a point from cell c of the member's cells.
+[[gnu::always_inline]] inline void densities_in_cell(const mrst::Cell<columns>* cells, mrst::Cell2 c,
+                                                     const Scaled& p, double* v) {
+    const mrst::SubLattices a = axes_table.lattices();
+    const double* xx = a.main.xx;
+    const double* qq = a.main.qq;
+    const double t = (p.lx - xx[c.ix - 1]) / (xx[c.ix] - xx[c.ix - 1]);
+    const double u = (p.lq - qq[c.iq - 1]) / (qq[c.iq] - qq[c.iq - 1]);
+    const double us[columns] = {u, u, u, u, u, u, u, u, u};
+    mrst::cell_sum<columns, columns>(mrst::cell_of(a, cells, c).c, 0, t, us, v);
+    if (p.qsq < mc2) v[chm] = 0.0;
+    if (p.qsq < mb2) v[bot] = 0.0;
+}
+
 // x*f of member m at (x, Q) into f[0..12], and the same at n points
 // (f[13 i ..] at (x[i], Q[i])): per block, the logarithms of all its points,
 // then their cells, then the points in order, each fetching the cell of the
@@ -188,37 +222,59 @@ template <class Locate>
 // their results.
 KELVOR_CLONES("avx2", "default")
 void xfx(const Store& store, int m, double x, double Q, double* f) {
-    mrst::prefetch_guessed_cell(axes_table, store.place_of(m), x, Q * Q);  // while the logarithms are computed
+    // the guessed cell's lines asked for first, to come while the logarithms
+    // are computed; the point is evaluated there when it lies in it
+    const mrst::Cell2 guess = axes_table.guess(x, Q * Q);
+    mrst::prefetch_guessed_cell(axes_table.lattices(), store.place_of(m), guess);
     const Scaled p = scaled(x, Q);
-    xfx_scaled(
-        store, m, x, Q, p,
-        [&]() __attribute__((always_inline)) { return mrst::locate_point(axes_table.lattices(), p.lx, p.lq); }, f);
+    double v[columns];
+    if (in_usual_cell(x, p, guess)) [[likely]]
+        densities_in_cell(store.of(m), guess, p, v);
+    else
+        densities_scaled(
+            store, m, x, Q, p,
+            [&]() __attribute__((always_inline)) { return mrst::locate_point(axes_table.lattices(), p.lx, p.lq); },
+            v);
+    assemble(v, f);
 }
 
 KELVOR_CLONES("avx2", "default")
 void xfx_points(const Store& store, int m, std::size_t n, const double* x, const double* Q, double* f) {
     constexpr std::size_t block = 64, ahead = 4;
     Scaled pt[block];
-    mrst::Located at[block];
+    // the guessed cell where the point's logarithms lie in it, else the
+    // located main cell: the cell every locate finds
+    mrst::Cell2 at[block];
     const mrst::SubLattices a = axes_table.lattices();
     const mrst::Cell<columns>* cells = nullptr;  // asked for at the first point evaluated, as xfx does
-    const auto fetch = [&](std::size_t k, double xk) __attribute__((always_inline)) {
-        if (cells == nullptr || !on_lattice(xk, pt[k].qsq)) return;
-        if (const auto* cell = mrst::main_cell(a, cells, at[k])) frame::prefetch(*cell);
+    const auto fetch = [&](std::size_t k) __attribute__((always_inline)) {
+        const mrst::Cell2 c = at[k];
+        if (cells != nullptr && c.ix >= 1 && c.ix < nx && c.iq >= 1 && c.iq < nq)
+            frame::prefetch_lines<sizeof(mrst::Cell<columns>), 2>(&mrst::cell_of(a, cells, c));
     };
     for (std::size_t first = 0; first < n; first += block) {
         const std::size_t count = std::min(block, n - first);
         const double* xs = x + first;
         const double* Qs = Q + first;
         for (std::size_t k = 0; k < count; ++k) pt[k] = scaled(xs[k], Qs[k]);
-        for (std::size_t k = 0; k < count; ++k)
-            at[k] = on_lattice(xs[k], pt[k].qsq) ? mrst::locate_point(a, pt[k].lx, pt[k].lq) : mrst::Located{};
-        for (std::size_t k = 0; k < std::min(ahead, count); ++k) fetch(k, xs[k]);
+        for (std::size_t k = 0; k < count; ++k) {
+            const mrst::Cell2 guess = axes_table.guess(xs[k], pt[k].qsq);
+            at[k] = mrst::lies_in(a, guess, pt[k].lx, pt[k].lq)
+                        ? guess
+                        : mrst::Cell2{a.main.x_cell(pt[k].lx), a.main.q_cell(pt[k].lq)};
+        }
+        for (std::size_t k = 0; k < std::min(ahead, count); ++k) fetch(k);
         for (std::size_t k = 0; k < count; ++k) {
             if (cells == nullptr && on_lattice(xs[k], pt[k].qsq)) cells = store.of(m);
-            if (k + ahead < count) fetch(k + ahead, xs[k + ahead]);
-            xfx_scaled(store, m, xs[k], Qs[k], pt[k], [&]() __attribute__((always_inline)) { return at[k]; },
-                       f + 13 * (first + k));
+            if (k + ahead < count) fetch(k + ahead);
+            double v[columns];
+            if (usual_in(xs[k], pt[k], at[k])) [[likely]]
+                densities_in_cell(cells, at[k], pt[k], v);
+            else
+                densities_scaled(
+                    store, m, xs[k], Qs[k], pt[k],
+                    [&]() __attribute__((always_inline)) { return mrst::locate_point(a, pt[k].lx, pt[k].lq); }, v);
+            assemble(v, f + 13 * (first + k));
         }
     }
 }

@@ -251,6 +251,27 @@ TEST_P(MrstFamily, EvaluatesRandomPointsBitForBitInEveryRegion) {
         }
 }
 
+// On each side of every node and of the heavy-quark starts, where the cell
+// of a point changes: a cell guessed from the bits of x and Q^2 is wrong most
+// often there, and the cell evaluated must still be the one the exact
+// logarithms locate.
+TEST_P(MrstFamily, EvaluatesPointsBesideTheNodesBitForBit) {
+    select_member(slot_, 2);
+    std::vector<double> q2s = format_q2_nodes();
+    q2s.push_back(emc2);
+    q2s.push_back(emb2);
+    for (double q2 : q2s) {
+        const double Q0 = std::sqrt(q2);
+        for (double Q : {std::nextafter(std::nextafter(Q0, 0.0), 0.0), std::nextafter(Q0, 0.0), Q0,
+                         std::nextafter(Q0, 1e300)})
+            for (double x0 : format_x_nodes())
+                for (double x : {std::nextafter(x0, 0.0), x0, std::nextafter(x0, 2.0)})
+                    if (x <= 1)
+                        expect_same(evolve(slot_, x, Q), reference_->evolve(2, x, Q),
+                                    "x = " + std::to_string(x) + ", Q^2 = " + std::to_string(Q * Q));
+    }
+}
+
 // At a node the value is the file's; these Q^2 nodes have exact square roots.
 TEST_P(MrstFamily, GivesTheFileValuesAtTheNodes) {
     const bool photon = GetParam().photon;
