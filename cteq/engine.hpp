@@ -190,7 +190,7 @@ public:
     // same messages and stops in the same order (a stop leaves the points
     // before it written). In blocks of points: x^0.3 and ln ln(Q/Lambda) of
     // every point of a block first, then their windows, then the points in
-    // order, the table rows of a point a few places ahead fetched meanwhile.
+    // order.
     // Where a point would print or stop, it takes the single call's path in
     // its turn. (cteq/located.hpp)
     template <const Request& R>

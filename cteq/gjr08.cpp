@@ -20,7 +20,6 @@
 #include "frame/fatal.hpp"
 #include "frame/message.hpp"
 #include "frame/page_array.hpp"
-#include "frame/prefetch.hpp"
 #include "frame/reader.hpp"
 #include "frame/slot_stores.hpp"
 #include "frame/stop.hpp"
@@ -272,30 +271,22 @@ void gjr08_attach(std::int32_t nset, std::shared_ptr<const kelvor::core::SetData
 }
 
 // The same at n points, f + 13 i for point i: in blocks, first every point's
-// place among the x and the Q^2 nodes, then the points in order, the lattice
-// rows of a point a few places ahead fetched meanwhile. Nothing here prints
-// or stops, so the points come out as their single calls give them.
+// place among the x and the Q^2 nodes, then the points in order. (No row is
+// fetched ahead: prefetches of the next points' rows made the batch slower,
+// 39 -> 46 ns a point.) Nothing here prints or stops, so the points come out
+// as their single calls give them.
 void evaluate_points(const GjrSet& set, std::int32_t imem, std::size_t n, const double* x,
                      const double* Q, double* f) {
-    constexpr std::size_t block = 64, ahead = 6;
+    constexpr std::size_t block = 64;
     Located at_x[block], at_q2[block];
     const auto stride = static_cast<std::size_t>(set.columns);
-    const double* first_column = set.column(imem, set.first_column());
-    const auto fetch = [&](std::size_t k) {
-        const double* low = first_column + (static_cast<std::size_t>(at_q2[k].node) * nx +
-                                            static_cast<std::size_t>(at_x[k].node)) * stride;
-        kelvor::frame::prefetch_bytes(low, 2 * stride * sizeof(double));
-        kelvor::frame::prefetch_bytes(low + nx * stride, 2 * stride * sizeof(double));
-    };
     for (std::size_t first = 0; first < n; first += block) {
         const std::size_t count = std::min(block, n - first);
         for (std::size_t k = 0; k < count; ++k) {
             at_x[k] = locate(x[first + k], x_nodes, nx);
             at_q2[k] = locate(Q[first + k] * Q[first + k], q2_nodes, nq);
         }
-        for (std::size_t k = 0; k < std::min(ahead, count); ++k) fetch(k);
         for (std::size_t k = 0; k < count; ++k) {
-            if (k + ahead < count) fetch(k + ahead);
             Corners c;
             c.add(at_x[k], stride);
             c.add(at_q2[k], stride * nx);

@@ -10,7 +10,6 @@
 #include <cstddef>
 
 #include "cteq/engine.hpp"
-#include "frame/prefetch.hpp"
 
 namespace kelvor::cteq {
 
@@ -170,7 +169,11 @@ bool Engine::values_of(const Table& t, int member, double x, double Q, double* v
 template <const Request& R>
 void Engine::points_of(const Table& t, int member, std::size_t n, const double* x, const double* Q,
                        double* f, Caller& caller) {
-    constexpr std::size_t block = 32, ahead = 4;
+    // Blocks of 128 (about 60 kB of windows on the stack): each pass over a
+    // block runs longer, which is measurably faster than blocks of 32. No row
+    // is fetched ahead: a table's member lies in the second-level cache, and
+    // prefetches of a point's 20 lines made the batch slower.
+    constexpr std::size_t block = 128;
     struct Windows {
         XWindow x;
         TWindow t;
@@ -179,15 +182,6 @@ void Engine::points_of(const Table& t, int member, std::size_t n, const double* 
     double s[block], tt[block];
     bool located[block];
     const bool held = columns_held(t, R);
-    const int lo = R.min_column + t.nflmax;
-    const std::size_t span = static_cast<std::size_t>(3 * t.columns + R.max_column - R.min_column + 1);
-    const double* member_values = t.member(member);
-    const auto fetch = [&](std::size_t k) {
-        if (!located[k]) return;
-        const double* start = member_values + window_offset(t, w[k].x, w[k].t, lo);
-        for (std::size_t r = 0; r < 4; ++r)
-            frame::prefetch_bytes(start + r * t.row_size(), span * sizeof(double));
-    };
     for (std::size_t first = 0; first < n; first += block) {
         const std::size_t count = std::min(block, n - first);
         const double* xb = x + first;
@@ -204,9 +198,7 @@ void Engine::points_of(const Table& t, int member, std::size_t n, const double* 
             located[k] = locate_x(t, xb[k], s[k], w[k].x);
             if (located[k]) locate_t(t, qb[k], tt[k], w[k].t);
         }
-        for (std::size_t k = 0; k < std::min(ahead, count); ++k) fetch(k);
         for (std::size_t k = 0; k < count; ++k) {
-            if (k + ahead < count) fetch(k + ahead);
             double* out = f + 13 * (first + k);
             out[0] = 0.0;
             out[12] = 0.0;
