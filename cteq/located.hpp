@@ -169,11 +169,13 @@ bool Engine::values_of(const Table& t, int member, double x, double Q, double* v
 template <const Request& R>
 void Engine::points_of(const Table& t, int member, std::size_t n, const double* x, const double* Q,
                        double* f, Caller& caller) {
-    // Blocks of 128 (about 60 kB of windows on the stack): each pass over a
-    // block runs longer, which is measurably faster than blocks of 32. No row
-    // is fetched ahead: a table's member lies in the second-level cache, and
-    // prefetches of a point's 20 lines made the batch slower.
-    constexpr std::size_t block = 128;
+    // Blocks of 64 (about 30 kB of windows on the stack): each pass over a
+    // block runs longer, which is measurably faster than blocks of 32; 128
+    // gained a little more but would take 60 kB of a caller's thread stack,
+    // which may be small. No row is fetched ahead: a table's member lies in
+    // the second-level cache, and prefetches of a point's 20 lines made the
+    // batch slower.
+    constexpr std::size_t block = 64;
     struct Windows {
         XWindow x;
         TWindow t;
