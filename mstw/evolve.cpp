@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "frame/clones.hpp"
@@ -76,12 +77,27 @@ const double lq_above_min = runtime_log10(1.01);
 constexpr std::size_t block = 64;
 constexpr std::size_t ahead = 4;
 
-// A point of a block after its first two passes.
+// What the evaluation of a point of a batch is.
+enum class Rule : std::uint8_t { refused, nan, below_q2_min, in_cell, outside };
+
+// A point of a block after its first passes: for a point in its cell the
+// cell (its place among the member's) and the point's place in it, as
+// bicubic() computes them; for any other point the cell 0, whose prefetch is
+// merely wasted.
 struct Prepared {
     double qsq, lx, lq;
-    Position p;  // inside only for a point evaluated in its cell
-    bool evaluated;  // neither refused nor NaN
+    double t, u;
+    std::size_t cell;
+    Position p;  // of a point outside
+    Rule rule;
 };
+
+// The cell every locate finds for a point inside the lattice: the guessed
+// cell where the point lies in it (the usual case), else the one of position().
+[[gnu::always_inline]] inline Position located(const MemberView& v, double lx, double lq) {
+    const Position guess{guessed_cell(v.xxl, nx, *v.x_index, lx), guessed_cell(v.qql, nq, *v.q_index, lq)};
+    return lies_in(v, guess, lx, lq) ? guess : position(v, lx, lq);
+}
 
 // f[0..12] for flavours -6..6 and the photon of the member at (x, Q). The
 // points below x = 1e-6 and above Q^2 = 1e9 are those that locate outside the
@@ -155,33 +171,54 @@ void set_xfx_points(const core::SetData& data, std::int32_t member, std::size_t 
         for (std::size_t k = 0; k < count; ++k) {
             Prepared& each = pt[k];
             each.qsq = evaluated_q2(params, Qs[k]);
-            each.evaluated = !refused(xs[k], Qs[k]) && !std::isnan(xs[k]) && !std::isnan(each.qsq);
-            each.lx = each.evaluated ? std::log10(xs[k]) : 0.0;
+            // as evolve_point: x in (0, 1] and Q > 0 evaluated, a NaN one not
+            const bool evaluated = xs[k] > 0 && xs[k] <= 1 && Qs[k] > 0;
+            each.rule = evaluated                ? each.qsq < q2_min ? Rule::below_q2_min : Rule::in_cell
+                        : refused(xs[k], Qs[k]) ? Rule::refused
+                                                 : Rule::nan;
+            each.lx = evaluated ? std::log10(xs[k]) : 0.0;
         }
         for (std::size_t k = 0; k < count; ++k) {
             Prepared& each = pt[k];
-            each.lq = each.evaluated && each.qsq >= q2_min ? std::log10(each.qsq) : 0.0;
+            each.lq = each.rule == Rule::in_cell ? std::log10(each.qsq) : 0.0;
         }
         for (std::size_t k = 0; k < count; ++k) {
             Prepared& each = pt[k];
-            each.p = each.evaluated && each.qsq >= q2_min ? position(v, each.lx, each.lq) : Position{0, 0};
+            each.cell = 0;
+            if (each.rule != Rule::in_cell) continue;
+            const Position p = located(v, each.lx, each.lq);
+            if (inside(p)) [[likely]] {
+                each.cell = std::size_t(p.n - 1) * q_cells + std::size_t(p.m - 1);
+                each.t = (each.lx - v.xxl[p.n - 1]) / (v.xxl[p.n] - v.xxl[p.n - 1]);
+                each.u = (each.lq - v.qql[p.m - 1]) / (v.qql[p.m] - v.qql[p.m - 1]);
+            } else {
+                each.rule = Rule::outside;
+                each.p = p;
+            }
         }
         if (v.cells != nullptr)
-            for (std::size_t k = 0; k < std::min(ahead, count); ++k)
-                if (inside(pt[k].p)) frame::prefetch(cell_at(v, pt[k].p));
+            for (std::size_t k = 0; k < std::min(ahead, count); ++k) prefetch_cell(v.cells[pt[k].cell]);
         for (std::size_t k = 0; k < count; ++k) {
             const Prepared& each = pt[k];
-            if (v.cells == nullptr && each.evaluated) v.cells = set.member_cells(member);
-            if (v.cells != nullptr && k + ahead < count && inside(pt[k + ahead].p))
-                frame::prefetch(cell_at(v, pt[k + ahead].p));
-            if (refused(xs[k], Qs[k])) refuse(xs[k], each.qsq);
+            if (v.cells == nullptr && each.rule > Rule::nan) v.cells = set.member_cells(member);
+            if (v.cells != nullptr && k + ahead < count) prefetch_cell(v.cells[pt[k + ahead].cell]);
             double res[np];
-            if (!each.evaluated)
-                fill_nan(res);
-            else if (each.qsq < q2_min)
-                below_q2_min(v, each.lx, each.qsq, res);
-            else
-                evaluate_at(v, each.p, each.lx, each.lq, res);
+            switch (each.rule) {
+                case Rule::refused:
+                    refuse(xs[k], each.qsq);
+                case Rule::nan:
+                    fill_nan(res);
+                    break;
+                case Rule::below_q2_min:
+                    below_q2_min(v, each.lx, each.qsq, res);
+                    break;
+                case Rule::in_cell:
+                    cell_sum<np>(v.cells[each.cell], 0, each.t, each.u, res);
+                    break;
+                case Rule::outside:
+                    evaluate_outside(v, each.p, each.lx, each.lq, res);
+                    break;
+            }
             const std::size_t i = first + k;
             assemble(res, f + 13 * i, photon + i);
         }
