@@ -54,17 +54,27 @@ const double lq_above_min = runtime_log10(1.01);
 }
 
 // res: g, d, u, s, c, b, then d - dbar, u - ubar, s - sbar, c - cbar, b - bbar,
-// photon.
+// photon. Read as the three runs of four the cell sum writes, so that the
+// values pass in registers; each antiquark is the one subtraction
+// res[j] - res[5 + j] either way.
 [[gnu::always_inline]] inline void assemble(const double* res, double* f, double* photon) {
-    f[6] = res[0];
-#pragma GCC unroll 5
-    for (int j = 1; j <= 5; ++j) {
-        f[6 + j] = res[j];
-        f[6 - j] = res[j] - res[5 + j];
-    }
+    using Four = double __attribute__((vector_size(32)));
+    using Lanes = long long __attribute__((vector_size(32)));
+    Four a, b, c;
+    __builtin_memcpy(&a, res, sizeof a);
+    __builtin_memcpy(&b, res + 4, sizeof b);
+    __builtin_memcpy(&c, res + 8, sizeof c);
+    __builtin_memcpy(f + 6, &a, sizeof a);  // g, d, u, s
+    f[10] = b[0];                           // c
+    f[11] = b[1];                           // b
+    const Four quarks = __builtin_shuffle(a, b, Lanes{1, 2, 3, 4});       // d, u, s, c
+    const Four valence = __builtin_shuffle(b, c, Lanes{2, 3, 4, 5});      // their q - qbar
+    const Four anti = __builtin_shuffle(quarks - valence, Lanes{3, 2, 1, 0});  // cbar, sbar, ubar, dbar
+    __builtin_memcpy(f + 2, &anti, sizeof anti);
+    f[1] = b[1] - c[2];  // bbar
     f[12] = 0.0;  // top, and antitop = top - 0
     f[0] = 0.0;
-    *photon = res[11];
+    *photon = c[3];
 }
 
 [[gnu::always_inline]] inline void fill_nan(double* res) {
@@ -203,22 +213,16 @@ void set_xfx_points(const core::SetData& data, std::int32_t member, std::size_t 
             if (v.cells == nullptr && each.rule > Rule::nan) v.cells = set.member_cells(member);
             if (v.cells != nullptr && k + ahead < count) prefetch_cell(v.cells[pt[k + ahead].cell]);
             double res[np];
-            switch (each.rule) {
-                case Rule::refused:
-                    refuse(xs[k], each.qsq);
-                case Rule::nan:
-                    fill_nan(res);
-                    break;
-                case Rule::below_q2_min:
-                    below_q2_min(v, each.lx, each.qsq, res);
-                    break;
-                case Rule::in_cell:
-                    cell_sum<np>(v.cells[each.cell], 0, each.t, each.u, res);
-                    break;
-                case Rule::outside:
-                    evaluate_outside(v, each.p, each.lx, each.lq, res);
-                    break;
-            }
+            if (each.rule == Rule::in_cell) [[likely]]
+                cell_sum<np>(v.cells[each.cell], 0, each.t, each.u, res);
+            else if (each.rule == Rule::outside)
+                evaluate_outside(v, each.p, each.lx, each.lq, res);
+            else if (each.rule == Rule::below_q2_min)
+                below_q2_min(v, each.lx, each.qsq, res);
+            else if (each.rule == Rule::nan)
+                fill_nan(res);
+            else
+                refuse(xs[k], each.qsq);
             const std::size_t i = first + k;
             assemble(res, f + 13 * i, photon + i);
         }
