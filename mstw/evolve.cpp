@@ -102,13 +102,6 @@ struct Prepared {
     Rule rule;
 };
 
-// The cell every locate finds for a point inside the lattice: the guessed
-// cell where the point lies in it (the usual case), else the one of position().
-[[gnu::always_inline]] inline Position located(const MemberView& v, double lx, double lq) {
-    const Position guess{guessed_cell(v.xxl, nx, *v.x_index, lx), guessed_cell(v.qql, nq, *v.q_index, lq)};
-    return lies_in(v, guess, lx, lq) ? guess : position(v, lx, lq);
-}
-
 // f[0..12] for flavours -6..6 and the photon of the member at (x, Q). The
 // points below x = 1e-6 and above Q^2 = 1e9 are those that locate outside the
 // lattice, so evaluate_all chooses between interpolation and extrapolation.
@@ -196,15 +189,20 @@ void set_xfx_points(const core::SetData& data, std::int32_t member, std::size_t 
             Prepared& each = pt[k];
             each.cell = 0;
             if (each.rule != Rule::in_cell) continue;
-            const Position p = located(v, each.lx, each.lq);
-            if (inside(p)) [[likely]] {
-                each.cell = std::size_t(p.n - 1) * q_cells + std::size_t(p.m - 1);
-                each.t = (each.lx - v.xxl[p.n - 1]) / (v.xxl[p.n] - v.xxl[p.n - 1]);
-                each.u = (each.lq - v.qql[p.m - 1]) / (v.qql[p.m] - v.qql[p.m - 1]);
-            } else {
-                each.rule = Rule::outside;
-                each.p = p;
+            // the guessed cell (always inside) where the point lies in it,
+            // the usual case; else the cell every locate finds
+            Position p{guessed_cell(v.xxl, nx, *v.x_index, each.lx), guessed_cell(v.qql, nq, *v.q_index, each.lq)};
+            if (!lies_in(v, p, each.lx, each.lq)) [[unlikely]] {
+                p = position(v, each.lx, each.lq);
+                if (!inside(p)) {
+                    each.rule = Rule::outside;
+                    each.p = p;
+                    continue;
+                }
             }
+            each.cell = std::size_t(p.n - 1) * q_cells + std::size_t(p.m - 1);
+            each.t = (each.lx - v.xxl[p.n - 1]) / (v.xxl[p.n] - v.xxl[p.n - 1]);
+            each.u = (each.lq - v.qql[p.m - 1]) / (v.qql[p.m] - v.qql[p.m - 1]);
         }
         if (v.cells != nullptr)
             for (std::size_t k = 0; k < std::min(ahead, count); ++k) prefetch_cell(v.cells[pt[k].cell]);
