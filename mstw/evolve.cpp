@@ -87,7 +87,8 @@ const double lq_above_min = runtime_log10(1.01);
 constexpr std::size_t block = 64;
 constexpr std::size_t ahead = 4;
 
-// What the evaluation of a point of a batch is.
+// What the evaluation of a point of a batch is; the two rules of a point
+// not evaluated come first.
 enum class Rule : std::uint8_t { refused, nan, below_q2_min, in_cell, outside };
 
 // A point of a block after its first passes: for a point in its cell the
