@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "frame/clones.hpp"
@@ -53,17 +54,27 @@ const double lq_above_min = runtime_log10(1.01);
 }
 
 // res: g, d, u, s, c, b, then d - dbar, u - ubar, s - sbar, c - cbar, b - bbar,
-// photon.
+// photon. Read as the three runs of four the cell sum writes, so that the
+// values pass in registers; each antiquark is the one subtraction
+// res[j] - res[5 + j] either way.
 [[gnu::always_inline]] inline void assemble(const double* res, double* f, double* photon) {
-    f[6] = res[0];
-#pragma GCC unroll 5
-    for (int j = 1; j <= 5; ++j) {
-        f[6 + j] = res[j];
-        f[6 - j] = res[j] - res[5 + j];
-    }
+    using Four = double __attribute__((vector_size(32)));
+    using Lanes = long long __attribute__((vector_size(32)));
+    Four a, b, c;
+    __builtin_memcpy(&a, res, sizeof a);
+    __builtin_memcpy(&b, res + 4, sizeof b);
+    __builtin_memcpy(&c, res + 8, sizeof c);
+    __builtin_memcpy(f + 6, &a, sizeof a);  // g, d, u, s
+    f[10] = b[0];                           // c
+    f[11] = b[1];                           // b
+    const Four quarks = __builtin_shuffle(a, b, Lanes{1, 2, 3, 4});       // d, u, s, c
+    const Four valence = __builtin_shuffle(b, c, Lanes{2, 3, 4, 5});      // their q - qbar
+    const Four anti = __builtin_shuffle(quarks - valence, Lanes{3, 2, 1, 0});  // cbar, sbar, ubar, dbar
+    __builtin_memcpy(f + 2, &anti, sizeof anti);
+    f[1] = b[1] - c[2];  // bbar
     f[12] = 0.0;  // top, and antitop = top - 0
     f[0] = 0.0;
-    *photon = res[11];
+    *photon = c[3];
 }
 
 [[gnu::always_inline]] inline void fill_nan(double* res) {
@@ -76,11 +87,20 @@ const double lq_above_min = runtime_log10(1.01);
 constexpr std::size_t block = 64;
 constexpr std::size_t ahead = 4;
 
-// A point of a block after its first two passes.
+// What the evaluation of a point of a batch is; the two rules of a point
+// not evaluated come first.
+enum class Rule : std::uint8_t { refused, nan, below_q2_min, in_cell, outside };
+
+// A point of a block after its first passes: for a point in its cell the
+// cell (its place among the member's) and the point's place in it, as
+// bicubic() computes them; for any other point the cell 0, whose prefetch is
+// merely wasted.
 struct Prepared {
     double qsq, lx, lq;
-    Position p;  // inside only for a point evaluated in its cell
-    bool evaluated;  // neither refused nor NaN
+    double t, u;
+    std::size_t cell;
+    Position p;  // of a point outside
+    Rule rule;
 };
 
 // f[0..12] for flavours -6..6 and the photon of the member at (x, Q). The
@@ -155,33 +175,53 @@ void set_xfx_points(const core::SetData& data, std::int32_t member, std::size_t 
         for (std::size_t k = 0; k < count; ++k) {
             Prepared& each = pt[k];
             each.qsq = evaluated_q2(params, Qs[k]);
-            each.evaluated = !refused(xs[k], Qs[k]) && !std::isnan(xs[k]) && !std::isnan(each.qsq);
-            each.lx = each.evaluated ? std::log10(xs[k]) : 0.0;
+            // as evolve_point: x in (0, 1] and Q > 0 evaluated, a NaN one not
+            const bool evaluated = xs[k] > 0 && xs[k] <= 1 && Qs[k] > 0;
+            each.rule = evaluated                ? each.qsq < q2_min ? Rule::below_q2_min : Rule::in_cell
+                        : refused(xs[k], Qs[k]) ? Rule::refused
+                                                 : Rule::nan;
+            each.lx = evaluated ? std::log10(xs[k]) : 0.0;
         }
         for (std::size_t k = 0; k < count; ++k) {
             Prepared& each = pt[k];
-            each.lq = each.evaluated && each.qsq >= q2_min ? std::log10(each.qsq) : 0.0;
+            each.lq = each.rule == Rule::in_cell ? std::log10(each.qsq) : 0.0;
         }
         for (std::size_t k = 0; k < count; ++k) {
             Prepared& each = pt[k];
-            each.p = each.evaluated && each.qsq >= q2_min ? position(v, each.lx, each.lq) : Position{0, 0};
+            each.cell = 0;
+            if (each.rule != Rule::in_cell) continue;
+            // the guessed cell (always inside) where the point lies in it,
+            // the usual case; else the cell every locate finds
+            Position p{guessed_cell(v.xxl, nx, *v.x_index, each.lx), guessed_cell(v.qql, nq, *v.q_index, each.lq)};
+            if (!lies_in(v, p, each.lx, each.lq)) [[unlikely]] {
+                p = position(v, each.lx, each.lq);
+                if (!inside(p)) {
+                    each.rule = Rule::outside;
+                    each.p = p;
+                    continue;
+                }
+            }
+            each.cell = std::size_t(p.n - 1) * q_cells + std::size_t(p.m - 1);
+            each.t = (each.lx - v.xxl[p.n - 1]) / (v.xxl[p.n] - v.xxl[p.n - 1]);
+            each.u = (each.lq - v.qql[p.m - 1]) / (v.qql[p.m] - v.qql[p.m - 1]);
         }
         if (v.cells != nullptr)
-            for (std::size_t k = 0; k < std::min(ahead, count); ++k)
-                if (inside(pt[k].p)) frame::prefetch(cell_at(v, pt[k].p));
+            for (std::size_t k = 0; k < std::min(ahead, count); ++k) prefetch_cell(v.cells[pt[k].cell]);
         for (std::size_t k = 0; k < count; ++k) {
             const Prepared& each = pt[k];
-            if (v.cells == nullptr && each.evaluated) v.cells = set.member_cells(member);
-            if (v.cells != nullptr && k + ahead < count && inside(pt[k + ahead].p))
-                frame::prefetch(cell_at(v, pt[k + ahead].p));
-            if (refused(xs[k], Qs[k])) refuse(xs[k], each.qsq);
+            if (v.cells == nullptr && each.rule > Rule::nan) v.cells = set.member_cells(member);
+            if (v.cells != nullptr && k + ahead < count) prefetch_cell(v.cells[pt[k + ahead].cell]);
             double res[np];
-            if (!each.evaluated)
-                fill_nan(res);
-            else if (each.qsq < q2_min)
+            if (each.rule == Rule::in_cell) [[likely]]
+                cell_sum<np>(v.cells[each.cell], 0, each.t, each.u, res);
+            else if (each.rule == Rule::outside)
+                evaluate_outside(v, each.p, each.lx, each.lq, res);
+            else if (each.rule == Rule::below_q2_min)
                 below_q2_min(v, each.lx, each.qsq, res);
+            else if (each.rule == Rule::nan)
+                fill_nan(res);
             else
-                evaluate_at(v, each.p, each.lx, each.lq, res);
+                refuse(xs[k], each.qsq);
             const std::size_t i = first + k;
             assemble(res, f + 13 * i, photon + i);
         }
