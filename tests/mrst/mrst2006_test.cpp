@@ -286,16 +286,9 @@ TEST_F(Mrst2006, EvaluatesRandomPointsBitForBitInEveryRegion) {
 TEST_F(Mrst2006, EvaluatesPointsBesideTheNodesBitForBit) {
     select_member(1, 3);
     CapturedOutput quiet;  // the extrapolation warnings below x = 1e-6
-    for (double q2 : format_q2_nodes()) {
-        const double Q0 = std::sqrt(q2);
-        for (double Q : {std::nextafter(std::nextafter(Q0, 0.0), 0.0), std::nextafter(Q0, 0.0), Q0,
-                         std::nextafter(Q0, 1e300)})
-            for (double x0 : format_x_nodes())
-                for (double x : {std::nextafter(x0, 0.0), x0, std::nextafter(x0, 2.0)})
-                    if (x <= 1)
-                        expect_same(evolve(1, x, Q), reference_->evolve(3, x, Q),
-                                    "x = " + std::to_string(x) + ", Q^2 = " + std::to_string(Q * Q));
-    }
+    for (const auto [x, Q] : points_beside_nodes(format_x_nodes(), format_q2_nodes()))
+        expect_same(evolve(1, x, Q), reference_->evolve(3, x, Q),
+                    "x = " + std::to_string(x) + ", Q^2 = " + std::to_string(Q * Q));
 }
 
 // At a node the bicubic value is the file's value; these Q^2 nodes have exact

@@ -77,4 +77,18 @@ double q_with_square(double q2, int side) {
     return best;
 }
 
+std::vector<NodePoint> points_beside_nodes(const std::vector<double>& x_nodes,
+                                           const std::vector<double>& q2_nodes) {
+    std::vector<NodePoint> points;
+    for (double q2 : q2_nodes) {
+        const double Q0 = std::sqrt(q2);
+        for (double Q : {std::nextafter(std::nextafter(Q0, 0.0), 0.0), std::nextafter(Q0, 0.0), Q0,
+                         std::nextafter(Q0, 1e300)})
+            for (double x0 : x_nodes)
+                for (double x : {std::nextafter(x0, 0.0), x0, std::nextafter(x0, 2.0)})
+                    if (x <= 1) points.push_back({x, Q});
+    }
+    return points;
+}
+
 }  // namespace kelvor::testing

@@ -45,6 +45,15 @@ std::size_t section_index(const std::vector<std::string>& lines);
 // none is found within a few ulps.
 double q_with_square(double q2, int side = 0);
 
+// A point (x, Q) at and beside the nodes, where the cell of a point changes.
+struct NodePoint {
+    double x, Q;
+};
+// Every x node and its neighbouring doubles (up to x = 1), at Q of every Q^2
+// node, its two doubles below and one above.
+std::vector<NodePoint> points_beside_nodes(const std::vector<double>& x_nodes,
+                                           const std::vector<double>& q2_nodes);
+
 // What the library wrote while the statement ran.
 template <class F>
 std::string output_of(F&& f) {

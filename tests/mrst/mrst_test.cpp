@@ -260,16 +260,9 @@ TEST_P(MrstFamily, EvaluatesPointsBesideTheNodesBitForBit) {
     std::vector<double> q2s = format_q2_nodes();
     q2s.push_back(emc2);
     q2s.push_back(emb2);
-    for (double q2 : q2s) {
-        const double Q0 = std::sqrt(q2);
-        for (double Q : {std::nextafter(std::nextafter(Q0, 0.0), 0.0), std::nextafter(Q0, 0.0), Q0,
-                         std::nextafter(Q0, 1e300)})
-            for (double x0 : format_x_nodes())
-                for (double x : {std::nextafter(x0, 0.0), x0, std::nextafter(x0, 2.0)})
-                    if (x <= 1)
-                        expect_same(evolve(slot_, x, Q), reference_->evolve(2, x, Q),
-                                    "x = " + std::to_string(x) + ", Q^2 = " + std::to_string(Q * Q));
-    }
+    for (const auto [x, Q] : points_beside_nodes(format_x_nodes(), q2s))
+        expect_same(evolve(slot_, x, Q), reference_->evolve(2, x, Q),
+                    "x = " + std::to_string(x) + ", Q^2 = " + std::to_string(Q * Q));
 }
 
 // At a node the value is the file's; these Q^2 nodes have exact square roots.
