@@ -59,7 +59,6 @@ const double lq_above_min = runtime_log10(1.01);
 // res[j] - res[5 + j] either way.
 [[gnu::always_inline]] inline void assemble(const double* res, double* f, double* photon) {
     using Four = double __attribute__((vector_size(32)));
-    using Lanes = long long __attribute__((vector_size(32)));
     Four a, b, c;
     __builtin_memcpy(&a, res, sizeof a);
     __builtin_memcpy(&b, res + 4, sizeof b);
@@ -67,9 +66,11 @@ const double lq_above_min = runtime_log10(1.01);
     __builtin_memcpy(f + 6, &a, sizeof a);  // g, d, u, s
     f[10] = b[0];                           // c
     f[11] = b[1];                           // b
-    const Four quarks = __builtin_shuffle(a, b, Lanes{1, 2, 3, 4});       // d, u, s, c
-    const Four valence = __builtin_shuffle(b, c, Lanes{2, 3, 4, 5});      // their q - qbar
-    const Four anti = __builtin_shuffle(quarks - valence, Lanes{3, 2, 1, 0});  // cbar, sbar, ubar, dbar
+    // (lanes picked element by element, which both compilers make shuffles)
+    const Four quarks = {a[1], a[2], a[3], b[0]};   // d, u, s, c
+    const Four valence = {b[2], b[3], c[0], c[1]};  // their q - qbar
+    const Four qbar = quarks - valence;
+    const Four anti = {qbar[3], qbar[2], qbar[1], qbar[0]};  // cbar, sbar, ubar, dbar
     __builtin_memcpy(f + 2, &anti, sizeof anti);
     f[1] = b[1] - c[2];  // bbar
     f[12] = 0.0;  // top, and antitop = top - 0
