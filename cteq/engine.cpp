@@ -126,6 +126,10 @@ void interior_columns_avx512(const double*, std::size_t, std::size_t, int, const
                              const FourPoint&, double, double*) {}
 void edge_t_columns_avx512(const double*, std::size_t, std::size_t, int, const FourPoint&,
                            const core::NevillePlan&, double, double*) {}
+void interior_point_avx512(const double*, std::size_t, std::size_t, const FourPoint&,
+                           const FourPoint&, double, const std::int64_t*, double*) {}
+void edge_t_point_avx512(const double*, std::size_t, std::size_t, const FourPoint&,
+                         const core::NevillePlan&, double, const std::int64_t*, double*) {}
 #endif
 
 // The x window of x, s = x^0.3, into w, where x lies outside the interior

@@ -7,7 +7,10 @@
 // instantiated here for the 512-bit lanes alone, so each lane is computed
 // exactly as a double is. The same where the t window is an edge, with the
 // core's cubic in t.
+#include <immintrin.h>
+
 #include <cstddef>
+#include <cstdint>
 
 #include "core/neville.hpp"
 #include "cteq/four_point_lanes.hpp"
@@ -46,6 +49,16 @@ inline FourPointLanes<V> octet_lanes(const FourPoint& w) {
     return times_clipped(x, four_point(wt, v0, v1, v2, v3));
 }
 
+// A point's 13 places from the eight values v: place j takes v[index[j]],
+// or 0 where index[j] is 8.
+inline void put_places(Octet v, const std::int64_t* index, double* f) {
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512d low = _mm512_permutex2var_pd(v, _mm512_loadu_si512(index), zero);
+    const __m512d high = _mm512_permutex2var_pd(v, _mm512_loadu_si512(index + 8), zero);
+    _mm512_storeu_pd(f, low);
+    _mm512_mask_storeu_pd(f + 8, 0x1f, high);
+}
+
 }  // namespace
 
 // As interior_columns_avx2, for count >= 8. The requests' counts (8 to 10)
@@ -81,6 +94,27 @@ void edge_t_columns_avx512(const double* start, std::size_t nc, std::size_t row,
                                four_point_from<Octet>(wx, f1 + 3 * row, nc)};
         return times_clipped(x, core::neville_value(t_plan, rows));
     });
+}
+
+// Eight columns from start, as interior_columns_avx512 with count 8, put
+// straight into a point's 13 places f[0..12] (put_places).
+void interior_point_avx512(const double* start, std::size_t nc, std::size_t row,
+                           const FourPoint& x_window, const FourPoint& t_window, double x,
+                           const std::int64_t* places, double* f) {
+    const FourPointLanes<Octet> wx = octet_lanes<Octet>(x_window), wt = octet_lanes<Octet>(t_window);
+    put_places(columns_from(start, nc, row, wx, wt, x, 0), places, f);
+}
+
+// The same where the t window is an edge, as edge_t_columns_avx512 with
+// count 8.
+void edge_t_point_avx512(const double* start, std::size_t nc, std::size_t row,
+                         const FourPoint& x_window, const core::NevillePlan& t_plan, double x,
+                         const std::int64_t* places, double* f) {
+    const FourPointLanes<Octet> wx = octet_lanes<Octet>(x_window);
+    const Octet rows[4] = {four_point_from<Octet>(wx, start, nc), four_point_from<Octet>(wx, start + row, nc),
+                           four_point_from<Octet>(wx, start + 2 * row, nc),
+                           four_point_from<Octet>(wx, start + 3 * row, nc)};
+    put_places(times_clipped(x, core::neville_value(t_plan, rows)), places, f);
 }
 
 }  // namespace kelvor::cteq

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "cteq/engine.hpp"
 
@@ -31,6 +32,15 @@ void interior_columns_avx512(const double* start, std::size_t nc, std::size_t ro
 void edge_t_columns_avx512(const double* start, std::size_t nc, std::size_t row, int count,
                            const FourPoint& x_window, const core::NevillePlan& t_plan, double x,
                            double* out);
+// The same of eight columns (a request's whole count), the values put straight
+// into a point's 13 places f[0..12]: place j takes value places[j], or 0 where
+// it is 8 (places: 16 entries, PointPlaces).
+void interior_point_avx512(const double* start, std::size_t nc, std::size_t row,
+                           const FourPoint& x_window, const FourPoint& t_window, double x,
+                           const std::int64_t* places, double* f);
+void edge_t_point_avx512(const double* start, std::size_t nc, std::size_t row,
+                         const FourPoint& x_window, const core::NevillePlan& t_plan, double x,
+                         const std::int64_t* places, double* f);
 
 // Whether the processor has AVX2 (AVX-512F) and the tests let the engine use
 // it (use_wide_vectors).
@@ -165,6 +175,29 @@ bool Engine::values_of(const Table& t, int member, double x, double Q, double* v
     return true;
 }
 
+// Where a request's values land among a point's 13 places, for the routines
+// that write all 13 at once (interior_point_avx512): index[j] the value place
+// j takes, 8 for 0 (f[0], f[12]). Whole only for a request of eight columns
+// that writes every place but f[0] and f[12], each from one value, so that
+// writing all 13 gives what put_values gives after zeroing f[0] and f[12].
+struct PointPlaces {
+    std::int64_t index[16] = {};
+    bool whole = false;
+};
+template <const Request& R>
+constexpr PointPlaces point_places() {
+    PointPlaces p;
+    for (std::int64_t& i : p.index) i = -1;
+    p.index[0] = p.index[12] = 8;
+    for (std::size_t i = 0; i < R.count; ++i)
+        for (int place : R.place[i])
+            if (place >= 0) p.index[place] = R.column[i] - R.min_column;
+    p.whole = R.max_column - R.min_column + 1 == 8;
+    for (int j = 0; j < 13; ++j) p.whole = p.whole && p.index[j] >= 0;
+    for (int j = 13; j < 16; ++j) p.index[j] = 8;
+    return p;
+}
+
 // Engine::points_of (engine.hpp).
 template <const Request& R>
 void Engine::points_of(const Table& t, int member, std::size_t n, const double* x, const double* Q,
@@ -184,6 +217,7 @@ void Engine::points_of(const Table& t, int member, std::size_t n, const double* 
     double s[block], tt[block];
     bool located[block];
     const bool held = columns_held(t, R);
+    static constexpr PointPlaces places = point_places<R>();
     for (std::size_t first = 0; first < n; first += block) {
         const std::size_t count = std::min(block, n - first);
         const double* xb = x + first;
@@ -202,6 +236,23 @@ void Engine::points_of(const Table& t, int member, std::size_t n, const double* 
         }
         for (std::size_t k = 0; k < count; ++k) {
             double* out = f + 13 * (first + k);
+            if constexpr (places.whole) {
+                // located_values' cases of eight columns in 512-bit vectors,
+                // each point's values put straight into its places
+                if (located[k] && w[k].x.branch == XWindow::Branch::interior && wider_vectors()) {
+                    remember_x(caller, t, xb[k]);
+                    remember_q(caller, qb[k]);
+                    const double* start = t.member(member) + window_offset(t, w[k].x, w[k].t, R.min_column + t.nflmax);
+                    const std::size_t nc = static_cast<std::size_t>(t.columns);
+                    if (w[k].t.branch == TWindow::Branch::interior)
+                        interior_point_avx512(start, nc, t.row_size(), w[k].x.w, w[k].t.w, xb[k],
+                                              places.index, out);
+                    else
+                        edge_t_point_avx512(start, nc, t.row_size(), w[k].x.w, w[k].t.edge, xb[k],
+                                            places.index, out);
+                    continue;
+                }
+            }
             out[0] = 0.0;
             out[12] = 0.0;
             double value[batch];
